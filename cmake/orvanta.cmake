@@ -1,0 +1,32 @@
+# Shared build settings: warnings, sanitizers, static Windows linking, and the
+# header-only third-party libraries the tools use.
+
+set(ORVANTA_VERSION_STRING "${PROJECT_VERSION}")
+
+function(orvanta_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
+endfunction()
+
+if(ORVANTA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+    # No DLL beyond the system's: libgcc, libstdc++ and winpthread go in statically.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+    add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501)
+endif()
+
+# CLI11 and toml++ are header-only. Debian puts them in /usr/include, which the
+# cross compiler must not search as a whole, so the Windows build copies just
+# those two trees next to its binaries.
+set(ORVANTA_THIRDPARTY_INCLUDE ${CMAKE_BINARY_DIR}/thirdparty/include)
+foreach(header_tree CLI toml++)
+    if(EXISTS /usr/include/${header_tree})
+        file(COPY /usr/include/${header_tree} DESTINATION ${ORVANTA_THIRDPARTY_INCLUDE})
+    endif()
+endforeach()
+add_library(orvanta_thirdparty INTERFACE)
+target_include_directories(orvanta_thirdparty SYSTEM INTERFACE ${ORVANTA_THIRDPARTY_INCLUDE})
+target_compile_definitions(orvanta_thirdparty INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1)

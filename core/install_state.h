@@ -1,0 +1,56 @@
+#pragma once
+// The process-wide state of one installation.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace orvanta {
+
+inline constexpr std::size_t IO_BUFFER_ALLOCATED = 2064;
+inline constexpr std::size_t IO_BLOCK = 2048;
+
+struct InstallState {
+    void* backdropWindow = nullptr; // HWND in the Windows build
+    std::int32_t screenWidth = 0;
+    std::int32_t screenHeight = 0;
+
+    std::string setupDir; // ends with "\"
+    std::string installDir;
+    std::string stagingPath;
+    std::string mainProgramPath;
+
+    std::array<std::string, 2> okCancelLabels;
+    std::array<std::string, 2> yesNoLabels;
+
+    std::vector<std::uint8_t> inputBuffer;  // IO_BUFFER_ALLOCATED bytes once prepared
+    std::vector<std::uint8_t> outputBuffer; // IO_BUFFER_ALLOCATED bytes once prepared
+
+    std::int32_t abortFlag = 0; // 1 while extraction may go on
+    bool terminated = false;
+
+    // Volume reader
+    platform::FileHandle volumeHandle = platform::INVALID_FILE;
+    std::int32_t volumeNumber = 1;
+    std::int32_t inputFill = 0;
+    std::uint16_t inputPos = 1; // 1-based
+
+    // Staging writer
+    platform::FileHandle stagingHandle = platform::INVALID_FILE;
+    std::uint16_t outputPos = 1; // 1-based
+
+    // Progress
+    std::int32_t progressDone = 0;
+    std::int32_t progressTotal = 0;
+    std::int32_t fileUnit = 0;
+    std::int32_t lastPercent = 0;
+
+    const std::array<std::string, 2>& labels(int labelSet) const {
+        return labelSet == 0 ? okCancelLabels : yesNoLabels;
+    }
+};
+
+} // namespace orvanta

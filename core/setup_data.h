@@ -1,0 +1,78 @@
+#pragma once
+// The setup data block appended to SETUP.EXE, in memory.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orvanta {
+
+// Text slots of the block, in stored order.
+enum TextSlot : int {
+    TEXT_TITLE = 0,
+    TEXT_FOOTER = 1,
+    TEXT_DEFAULT_DIRECTORY = 2,
+    TEXT_DEFAULT_FOLDER = 3,
+    TEXT_OK = 4,
+    TEXT_CANCEL = 5,
+    TEXT_YES = 6,
+    TEXT_NO = 7,
+    TEXT_DIRECTORY_PROMPT = 8,
+    TEXT_FOLDER_QUESTION = 9,
+    TEXT_RUN_QUESTION = 10,
+    TEXT_DISK_PROMPT = 11,
+    TEXT_WRONG_DISK = 12,
+    TEXT_TERMINATED = 13,
+    TEXT_CANCEL_QUESTION = 14,
+    TEXT_DIALOG_CAPTION = 15,
+    TEXT_PROGRESS_CAPTION = 16,
+    TEXT_SLOT_COUNT = 17,
+};
+
+using SetupTexts = std::array<std::string, TEXT_SLOT_COUNT>;
+
+// One row of the file table. The table is a singly linked list that owns its
+// rows; the head is the block's last row.
+struct LibRec {
+    std::string subdir;
+    std::string name;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    bool overwrite = false;
+    std::unique_ptr<LibRec> next;
+};
+
+struct SetupData {
+    std::uint32_t gradientTop = 0;
+    std::uint32_t gradientBottom = 0;
+    std::uint32_t titleColor = 0;
+    std::uint32_t totalSize = 0;
+    std::uint8_t volumeCount = 0;
+    std::string mainProgram;
+    SetupTexts texts;
+    std::unique_ptr<LibRec> fileTable; // head: the block's last row
+    std::int32_t entryCount = 0;
+    std::int32_t setupFileDate = -1; // local DOS date-time of SETUP.EXE, or -1
+
+    SetupData() = default;
+    SetupData(const SetupData&) = delete;
+    SetupData& operator=(const SetupData&) = delete;
+    ~SetupData();
+
+    const std::string& text(int slot) const { return texts[static_cast<std::size_t>(slot)]; }
+};
+
+// Result code used when a read delivers fewer bytes than asked.
+inline constexpr std::int32_t SHORT_READ = 100;
+
+// Loads the block of the running executable. 0 on success, else the Windows
+// error code of the first step that failed, or SHORT_READ.
+std::int32_t loadSetupData(SetupData& data);
+// The same for any package file, in the installer's path form.
+std::int32_t loadSetupDataFrom(const std::string& path, SetupData& data);
+
+// Frees every row, head first, iteratively; entryCount keeps its value.
+void releaseFileTable(SetupData& data);
+
+} // namespace orvanta

@@ -1,0 +1,7 @@
+#include "core/version.h"
+
+namespace orvanta {
+
+const char* versionString() { return ORVANTA_VERSION; }
+
+} // namespace orvanta
