@@ -1,0 +1,199 @@
+#pragma once
+// LZHUF decoding: LZSS over a 4096-byte ring with an adaptive Huffman code for
+// literals and match lengths and a fixed prefix code for match positions.
+//
+// The decoder pulls its input one byte at a time from a source and pushes its
+// output one byte at a time into a sink. Source and sink are any callables of
+// the form
+//     void (std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actual)
+// so that concrete final classes are inlined into the decoding loop;
+// ByteSource and ByteSink are the abstract forms for callers that need them.
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "extract/lzhuf_model.h"
+
+namespace orvanta {
+
+class ElzhException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char *LZH_NO_MEMORY = "LZH : Cannot get memory for dictionary tables";
+// Releasing the tables cannot fail here; the text stays for callers that map
+// the decoder's messages.
+inline constexpr const char *LZH_FREE_FAILED = "LZH : Error freeing memory for dictionary tables";
+
+// Places up to count bytes in buffer and reports in actual how many it
+// delivered. The decoder always asks for one and takes the byte only when
+// actual is exactly 1; anything else reads as a zero byte.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) = 0;
+};
+
+// Takes count bytes from buffer and reports in actual how many it took. The
+// decoder always hands over one and never looks at actual.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) = 0;
+};
+
+namespace lzhuf_detail {
+
+struct DecoderTables {
+    LzhufModel model;
+    std::uint8_t ring[RING_SIZE];
+};
+
+// Most significant bit first. The valid bits sit at the top of a 32-bit word;
+// a byte is requested exactly when a read starts with eight or fewer bits held,
+// as a 16-bit buffer refilled byte by byte would, so that the source sees the
+// same requests at the same moments whatever the width of this word.
+template <class Source> class BitInput {
+public:
+    explicit BitInput(Source &source) : source_(source) {}
+
+    unsigned readBit() {
+        fill(9);
+        const unsigned bit = bits_ >> 31;
+        bits_ <<= 1;
+        --count_;
+        return bit;
+    }
+
+    unsigned readByte() {
+        fill(9);
+        const unsigned byte = bits_ >> 24;
+        bits_ <<= 8;
+        count_ -= 8;
+        return byte;
+    }
+
+    // Same requests as `width` calls of readBit (1 <= width <= 8); no output
+    // happens between them, so only their number matters.
+    unsigned readBits(unsigned width) {
+        fill(width + 8);
+        const unsigned value = bits_ >> (32 - width);
+        bits_ <<= width;
+        count_ -= width;
+        return value;
+    }
+
+    // Walks the code tree from the root to a leaf, one bit per level.
+    int readSymbol(const std::int16_t *child) {
+        int n = child[ROOT];
+        while (n < NODE_COUNT) {
+            fill(9);
+            // Every bit held beyond the eighth can be taken without a refill.
+            unsigned spare = count_ - 8;
+            std::uint32_t bits = bits_;
+            unsigned used = 0;
+            do {
+                n = child[n + static_cast<int>(bits >> 31)];
+                bits <<= 1;
+                ++used;
+            } while (n < NODE_COUNT && used < spare);
+            bits_ = bits;
+            count_ -= used;
+        }
+        return n - NODE_COUNT;
+    }
+
+    // Bits taken from the source so far minus the bits still held.
+    std::uint64_t consumedBits() const { return requested_ * 8 - count_; }
+
+private:
+    void fill(unsigned need) {
+        while (count_ < need) {
+            std::uint8_t byte = 0;
+            std::uint16_t actual = 0;
+            source_(&byte, 1, actual);
+            const std::uint32_t value = actual == 1 ? byte : 0;
+            bits_ |= value << (24 - count_);
+            count_ += 8;
+            ++requested_;
+        }
+    }
+
+    Source &source_;
+    std::uint32_t bits_ = 0;
+    unsigned count_ = 0;
+    std::uint64_t requested_ = 0;
+};
+
+} // namespace lzhuf_detail
+
+// Produces outputLength bytes (more when the last match runs past it, by at
+// most MAX_MATCH - 1) while abortFlag stays non-zero; both are consulted
+// between symbols only, so a match is always copied whole. Input that runs
+// out reads as zero bits: the decoder never ends early. Returns the number of
+// input bits the decoded symbols used; more than eight times the stream's
+// length means the stream ran out before the output was complete.
+//
+// Ring cells that the stream copies before the first write hold spaces in
+// 0..RING_START-1 and zeros in RING_START..RING_SIZE-1.
+//
+// Throws ElzhException with LZH_NO_MEMORY when its tables cannot be
+// allocated; exceptions from the callbacks pass through. Each call owns its
+// tables and releases them on every way out.
+template <class Source, class Sink>
+std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
+                     const std::int32_t &abortFlag) {
+    std::unique_ptr<lzhuf_detail::DecoderTables> tables(new (std::nothrow)
+                                                            lzhuf_detail::DecoderTables);
+    if (!tables)
+        throw ElzhException(LZH_NO_MEMORY);
+
+    LzhufModel &model = tables->model;
+    std::uint8_t *const ring = tables->ring;
+    model.init();
+    for (int i = 0; i < RING_START; ++i)
+        ring[i] = ' ';
+    for (int i = RING_START; i < RING_SIZE; ++i)
+        ring[i] = 0;
+
+    lzhuf_detail::BitInput<Source> input(source);
+    unsigned r = RING_START;
+    std::int32_t count = 0;
+    while (count < outputLength && abortFlag != 0) {
+        const int symbol = input.readSymbol(model.child);
+        model.update(symbol);
+        std::uint16_t taken = 0;
+        if (symbol < 256) {
+            const std::uint8_t byte = static_cast<std::uint8_t>(symbol);
+            std::uint8_t handed = byte;
+            sink(&handed, 1, taken);
+            ring[r] = byte;
+            r = (r + 1) & (RING_SIZE - 1);
+            ++count;
+        } else {
+            unsigned b = input.readByte();
+            const unsigned upper = positionUpper[b];
+            b = (b << (positionBits[b] - 2)) | input.readBits(positionBits[b] - 2u);
+            const unsigned position = (upper << 6) | (b & 0x3F);
+            unsigned from = (r - position - 1) & (RING_SIZE - 1);
+            const int length = symbol - 256 + MIN_MATCH;
+            for (int k = 0; k < length; ++k) {
+                // Stored before the next one is fetched: a match may overlap itself.
+                const std::uint8_t byte = ring[from];
+                std::uint8_t handed = byte;
+                sink(&handed, 1, taken);
+                ring[r] = byte;
+                r = (r + 1) & (RING_SIZE - 1);
+                from = (from + 1) & (RING_SIZE - 1);
+            }
+            count += length;
+        }
+    }
+    return input.consumedBits();
+}
+
+} // namespace orvanta

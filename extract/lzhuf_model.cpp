@@ -1,0 +1,87 @@
+#include "extract/lzhuf_model.h"
+
+#include <cstring>
+
+namespace orvanta {
+
+namespace {
+
+// The encoder's prefix code must land in the decoder's ranges for every u.
+constexpr bool prefixCodeMatchesTables() {
+    for (int u = 0; u < 64; ++u) {
+        const int length = positionPrefixLength(u);
+        const unsigned first = positionPrefixCode(u) << (8 - length);
+        for (unsigned rest = 0; rest < (1u << (8 - length)); ++rest) {
+            if (positionUpper[first | rest] != u || positionBits[first | rest] != length)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(prefixCodeMatchesTables());
+
+} // namespace
+
+void LzhufModel::init() {
+    for (int s = 0; s < SYMBOL_COUNT; ++s) {
+        freq[s] = 1;
+        child[s] = static_cast<std::int16_t>(s + NODE_COUNT);
+        parent[s + NODE_COUNT] = static_cast<std::int16_t>(s);
+    }
+    for (int j = SYMBOL_COUNT, i = 0; j < NODE_COUNT; ++j, i += 2) {
+        freq[j] = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
+        child[j] = static_cast<std::int16_t>(i);
+        parent[i] = parent[i + 1] = static_cast<std::int16_t>(j);
+    }
+    freq[NODE_COUNT] = 0xFFFF;
+    parent[ROOT] = 0;
+}
+
+void LzhufModel::rebuild() {
+    // Leaves first, in their present order, with their counts halved upward.
+    int j = 0;
+    for (int i = 0; i < NODE_COUNT; ++i) {
+        if (child[i] >= NODE_COUNT) {
+            freq[j] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+            child[j] = child[i];
+            ++j;
+        }
+    }
+    // Then the internal nodes, pairing positions 0-1, 2-3, ... in turn; a new
+    // node goes above every node of equal count.
+    for (int i = 0; j < NODE_COUNT; i += 2, ++j) {
+        const unsigned f = static_cast<unsigned>(freq[i]) + freq[i + 1];
+        freq[j] = static_cast<std::uint16_t>(f);
+        int k = j - 1;
+        while (f < freq[k])
+            --k;
+        ++k;
+        const std::size_t moved = static_cast<std::size_t>(j - k);
+        std::memmove(&freq[k + 1], &freq[k], moved * sizeof freq[0]);
+        freq[k] = static_cast<std::uint16_t>(f);
+        std::memmove(&child[k + 1], &child[k], moved * sizeof child[0]);
+        child[k] = static_cast<std::int16_t>(i);
+    }
+    for (int i = 0; i < NODE_COUNT; ++i) {
+        const int k = child[i];
+        if (k >= NODE_COUNT)
+            parent[k] = static_cast<std::int16_t>(i);
+        else
+            parent[k] = parent[k + 1] = static_cast<std::int16_t>(i);
+    }
+}
+
+void LzhufModel::codeLengths(std::uint8_t (&lengths)[SYMBOL_COUNT]) const {
+    // Children sit below their parent, so one downward sweep settles every depth.
+    std::uint8_t depth[NODE_COUNT];
+    depth[ROOT] = 0;
+    for (int n = ROOT; n >= 0; --n) {
+        const int c = child[n];
+        if (c >= NODE_COUNT)
+            lengths[c - NODE_COUNT] = depth[n];
+        else
+            depth[c] = depth[c + 1] = static_cast<std::uint8_t>(depth[n] + 1);
+    }
+}
+
+} // namespace orvanta

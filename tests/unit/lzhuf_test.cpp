@@ -1,0 +1,235 @@
+#include "extract/lzhuf_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace orvanta {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Serves a byte string; every request is logged as 'R' into a shared event
+// log when one is given.
+class MemorySource final {
+public:
+    explicit MemorySource(const Bytes &data, std::string *log = nullptr) : data_(data), log_(log) {}
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
+        EXPECT_EQ(count, 1);
+        ++requests;
+        if (log_)
+            *log_ += 'R';
+        if (pos_ < data_.size()) {
+            *buffer = data_[pos_++];
+            actual = 1;
+        } else {
+            actual = 0;
+        }
+    }
+    std::size_t requests = 0;
+
+private:
+    const Bytes &data_;
+    std::size_t pos_ = 0;
+    std::string *log_;
+};
+
+// Collects every byte; logs 'W'; can drop the abort flag or throw when it
+// receives its n-th byte (1-based).
+class RecordingSink final {
+public:
+    explicit RecordingSink(std::string *log = nullptr) : log_(log) {}
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
+        EXPECT_EQ(count, 1);
+        if (log_)
+            *log_ += 'W';
+        out.push_back(*buffer);
+        actual = 1;
+        if (out.size() == abortAt)
+            *abortFlag = 0;
+        if (out.size() == throwAt)
+            throw std::runtime_error("sink failed");
+    }
+    Bytes out;
+    std::size_t abortAt = 0;
+    std::int32_t *abortFlag = nullptr;
+    std::size_t throwAt = 0;
+
+private:
+    std::string *log_;
+};
+
+// The same, reached only through the abstract interfaces.
+class VirtualSource : public ByteSource {
+public:
+    explicit VirtualSource(const Bytes &data) : inner_(data) {}
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) override {
+        inner_(buffer, count, actual);
+    }
+
+private:
+    MemorySource inner_;
+};
+
+class VirtualSink : public ByteSink {
+public:
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) override {
+        out.push_back(*buffer);
+        actual = count;
+    }
+    Bytes out;
+};
+
+Bytes vectorFile(const std::string &name) {
+    return test::readWholeFile(test::testDataPath("lzhuf\\" + name));
+}
+
+std::int32_t vectorLength(const std::string &name) {
+    const Bytes text = vectorFile(name + ".len");
+    return std::stoi(std::string(text.begin(), text.end()));
+}
+
+TEST(LzhufDecoder, ReproducesEveryVector) {
+    const struct {
+        const char *name;
+        bool runsOut; // the stream ends before the requested length is decoded
+    } vectors[] = {
+        {"empty", false},
+        {"one_byte", false},
+        {"hello3", false},
+        {"long_run", false},
+        {"random_200k", false},
+        {"words_lazy", false},
+        {"period_4095", false},
+        {"elf_300k", false},
+        {"overrun", false},
+        {"first_match_spaces", false},
+        {"unwritten_ring_cell", false},
+        {"position_4095", false},
+        {"no_input", true},
+        {"truncated", true},
+    };
+    for (const auto &v : vectors) {
+        SCOPED_TRACE(v.name);
+        const Bytes stream = vectorFile(std::string(v.name) + ".lz");
+        const Bytes expected = vectorFile(std::string(v.name) + ".out");
+        const std::int32_t length = vectorLength(v.name);
+        const std::int32_t go = 1;
+
+        MemorySource source(stream);
+        RecordingSink sink;
+        const std::uint64_t consumed = decode(length, source, sink, go);
+        EXPECT_EQ(sink.out, expected);
+        EXPECT_EQ(consumed > 8 * stream.size(), v.runsOut) << consumed << " bits";
+        // Never more than the refill rule needs: at most two bytes beyond the
+        // bits actually used.
+        EXPECT_LE(source.requests * 8, consumed + 16);
+
+        VirtualSource virtualSource(stream);
+        VirtualSink virtualSink;
+        ByteSource &abstractSource = virtualSource;
+        ByteSink &abstractSink = virtualSink;
+        EXPECT_EQ(decode(length, abstractSource, abstractSink, go), consumed);
+        EXPECT_EQ(virtualSink.out, expected);
+    }
+}
+
+// Requests ('R') and handed bytes ('W') in the order they happen.
+TEST(LzhufDecoder, AsksForInputOnlyWhenABitIsNeeded) {
+    const struct {
+        const char *what;
+        Bytes stream;
+        std::int32_t length;
+        std::int32_t abortFlag;
+        const char *events;
+    } cases[] = {
+        {"length 0 reads nothing", {0x04}, 0, 1, ""},
+        {"abort flag 0 on entry", {0x04}, 5, 0, ""},
+        // 'x' has an 8-bit code at the start (00000100): the first bit fills
+        // the empty buffer with two bytes, and the second byte keeps it above
+        // eight bits to the end of the symbol.
+        {"8-bit first code", {0x04, 0x00}, 1, 1, "RRW"},
+        // 'h' has a 9-bit code (111110100): its ninth bit needs a third byte.
+        {"9-bit first code", {0xFA, 0x00, 0x00}, 1, 1, "RRRW"},
+        // hello3: h e l l o ' ' as literals, then one match of 11.
+        {"literals then a match", vectorFile("hello3.lz"), 17, 1, "RRRWRWRWRWRWRRWWWWWWWWWWWW"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        MemorySource source(c.stream, &log);
+        RecordingSink sink(&log);
+        decode(c.length, source, sink, c.abortFlag);
+        EXPECT_EQ(log, c.events);
+    }
+}
+
+TEST(LzhufDecoder, AbortIsSeenBetweenSymbolsOnly) {
+    const Bytes overrun = vectorFile("overrun.lz"); // 'x', then position 0 length 60
+    const Bytes hello = vectorFile("hello3.lz");
+    const struct {
+        const char *what;
+        const Bytes &stream;
+        std::size_t abortAt; // sink call that drops the flag
+        std::size_t expectedBytes;
+    } cases[] = {
+        {"dropped on a literal", hello, 3, 3},
+        {"dropped on the first byte of a match", overrun, 2, 61},
+        {"dropped inside a match", hello, 9, 17},
+        {"dropped on the last byte of a match", hello, 17, 17},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int32_t flag = 1;
+        MemorySource source(c.stream);
+        RecordingSink sink;
+        sink.abortFlag = &flag;
+        sink.abortAt = c.abortAt;
+        // The length alone would let the decoder run on through zero bits.
+        decode(1000, source, sink, flag);
+        EXPECT_EQ(sink.out.size(), c.expectedBytes);
+    }
+}
+
+TEST(LzhufDecoder, OnlyAnActualOfOneDeliversTheByte) {
+    // A source that fills the buffer yet reports anything but 1 reads as zero
+    // bits, exactly like a source with nothing left.
+    const Bytes silent = vectorFile("no_input.out");
+    for (std::uint16_t reported : {0, 2, 0xFFFF}) {
+        SCOPED_TRACE(reported);
+        auto source = [reported](std::uint8_t *buffer, std::uint16_t, std::uint16_t &actual) {
+            *buffer = 0xA5;
+            actual = reported;
+        };
+        RecordingSink sink;
+        const std::int32_t go = 1;
+        decode(vectorLength("no_input"), source, sink, go);
+        EXPECT_EQ(sink.out, silent);
+    }
+}
+
+TEST(LzhufDecoder, CallbackExceptionsPassThrough) {
+    // The sanitizer build would report the tables if they leaked here.
+    const Bytes stream = vectorFile("words_lazy.lz");
+    MemorySource source(stream);
+    RecordingSink sink;
+    sink.throwAt = 5000;
+    const std::int32_t go = 1;
+    EXPECT_THROW(decode(100000, source, sink, go), std::runtime_error);
+    EXPECT_EQ(sink.out.size(), 5000u);
+
+    auto failingSource = [](std::uint8_t *, std::uint16_t, std::uint16_t &) {
+        throw ElzhException("volume gone");
+    };
+    RecordingSink quiet;
+    EXPECT_THROW(decode(10, failingSource, quiet, go), ElzhException);
+    EXPECT_TRUE(quiet.out.empty());
+}
+
+} // namespace
+} // namespace orvanta
