@@ -1,0 +1,45 @@
+#include "core/progress.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace orvanta {
+
+std::int32_t roundHalfEven(long double value) {
+    // nearbyintl follows the current rounding mode, which the program never
+    // changes from round-to-nearest-even.
+    const long double rounded = std::nearbyintl(value);
+    if (!(rounded >= static_cast<long double>(std::numeric_limits<std::int32_t>::min())))
+        return std::numeric_limits<std::int32_t>::min();
+    if (rounded > static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t progressPercent(std::int32_t done, std::int32_t total) {
+    // Quotient first, then the scale, as the bar has always computed it.
+    const long double quotient = static_cast<long double>(done) / static_cast<long double>(total);
+    return roundHalfEven(quotient * 100.0L);
+}
+
+std::int32_t progressFill(std::int32_t done, std::int32_t total, std::int32_t barWidth) {
+    const long double quotient = static_cast<long double>(done) / static_cast<long double>(total);
+    return roundHalfEven(quotient * static_cast<long double>(barWidth));
+}
+
+void advance(InstallState &state, Host &host, std::int32_t units) {
+    // 32-bit wrap-around instead of undefined overflow; the run keeps totals
+    // well inside the range.
+    state.progressDone = static_cast<std::int32_t>(static_cast<std::uint32_t>(state.progressDone) +
+                                                   static_cast<std::uint32_t>(units));
+    if (state.progressTotal <= 0)
+        return;
+    const std::int32_t percent = progressPercent(state.progressDone, state.progressTotal);
+    if (percent == state.lastPercent)
+        return;
+    state.lastPercent = percent;
+    host.showProgress(percent, state.progressDone, state.progressTotal);
+}
+
+} // namespace orvanta
