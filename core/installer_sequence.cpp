@@ -1,0 +1,109 @@
+#include "core/installer_sequence.h"
+
+#include <exception>
+#include <vector>
+
+#include "core/host.h"
+#include "core/paths.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+
+namespace {
+
+void freeBuffer(std::vector<std::uint8_t> &buffer) {
+    std::vector<std::uint8_t>().swap(buffer);
+}
+
+// Steps from the staging name to the run question. An exception leaves them
+// at once; the caller removes the staging file either way.
+void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
+    state.stagingPath = stagingName(state.installDir);
+    state.mainProgramPath.clear();
+
+    const DialogOutcome progress = ui.showDialog(InstallerDialog::Progress);
+    if (progress.templateMissing || progress.result != 1) {
+        state.terminated = true;
+        return;
+    }
+
+    if (!data.text(TEXT_DEFAULT_FOLDER).empty()) {
+        const DialogOutcome group = ui.showDialog(InstallerDialog::Group);
+        if (group.templateMissing)
+            state.terminated = true;
+        else if (group.result == 1)
+            ui.createProgramFolder();
+    }
+
+    if (!state.terminated && !state.mainProgramPath.empty()) {
+        if (ui.ask(runQuestion(data), 2, LABELS_YES_NO))
+            ui.launchMainProgram();
+    }
+}
+
+void removeStagingFile(const InstallState &state) {
+    if (fileExists(state.stagingPath))
+        deleteFile(state.stagingPath);
+}
+
+} // namespace
+
+const char *dialogTemplateName(InstallerDialog dialog) {
+    switch (dialog) {
+    case InstallerDialog::Main:
+        return "Main";
+    case InstallerDialog::Progress:
+        return "Progress";
+    case InstallerDialog::Group:
+        return "Group";
+    }
+    return "";
+}
+
+std::string runQuestion(const SetupData &data) {
+    return data.text(TEXT_RUN_QUESTION) + " " + platform::upperCaseAnsi(data.mainProgram) + "?";
+}
+
+int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
+    state.terminated = false;
+    ui.screenSize(state.screenWidth, state.screenHeight);
+
+    if (!ui.createBackdrop(state)) {
+        ui.errorBox(UNABLE_TO_INITIALIZE);
+        return 0;
+    }
+    if (ui.loadSetupData(data) != 0) {
+        ui.errorBox(UNABLE_TO_ACCESS_SETUP_DATA);
+        return 0;
+    }
+
+    state.setupDir = directoryPart(ui.moduleFileName());
+    state.okCancelLabels = {data.text(TEXT_OK), data.text(TEXT_CANCEL)};
+    state.yesNoLabels = {data.text(TEXT_YES), data.text(TEXT_NO)};
+    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+
+    const DialogOutcome mainDialog = ui.showDialog(InstallerDialog::Main);
+    if (mainDialog.templateMissing) {
+        state.terminated = true;
+    } else if (mainDialog.result == 1) {
+        try {
+            extractAndFinish(state, data, ui);
+        } catch (const std::exception &failure) {
+            removeStagingFile(state);
+            ui.errorBox(failure.what());
+            return 1;
+        }
+        removeStagingFile(state);
+    }
+
+    freeBuffer(state.inputBuffer);
+    freeBuffer(state.outputBuffer);
+    releaseFileTable(data);
+
+    if (state.terminated)
+        ui.ask(data.text(TEXT_TERMINATED), 1, LABELS_OK_CANCEL);
+    return 0;
+}
+
+} // namespace orvanta

@@ -1,0 +1,60 @@
+#pragma once
+// The installer's spine: backdrop, setup data, the MAIN, PROGRESS and GROUP
+// dialogs, the run question and the cleanup, in a fixed order. Everything the
+// user sees goes through InstallerUi, so the order and its outcomes run the
+// same against the Win32 dialogs and against a scripted stand-in.
+
+#include <cstdint>
+#include <string>
+
+#include "core/install_state.h"
+#include "core/setup_data.h"
+
+namespace orvanta {
+
+enum class InstallerDialog { Main, Progress, Group };
+
+// The resource name the dialog is asked for ("Main", "Progress", "Group").
+const char *dialogTemplateName(InstallerDialog dialog);
+
+struct DialogOutcome {
+    bool templateMissing = false;
+    std::intptr_t result = 0; // what the modal dialog ended with
+};
+
+inline constexpr const char *UNABLE_TO_INITIALIZE = "Unable to initialize.";
+inline constexpr const char *UNABLE_TO_ACCESS_SETUP_DATA =
+    "Unable to access setup data, SETUP.EXE may be corrupted.";
+
+class InstallerUi {
+public:
+    virtual ~InstallerUi() = default;
+
+    virtual void screenSize(std::int32_t &width, std::int32_t &height) = 0;
+    // Registers the backdrop class and creates the window of
+    // state.screenWidth x state.screenHeight; sets state.backdropWindow.
+    // False when no window was created.
+    virtual bool createBackdrop(InstallState &state) = 0;
+    // 0 on success, else a failure code.
+    virtual std::int32_t loadSetupData(SetupData &data) = 0;
+    // The system's own error box, for failures that come before or outside
+    // the package's texts.
+    virtual void errorBox(const std::string &text) = 0;
+    virtual std::string moduleFileName() = 0;
+    // Runs a dialog modally, owned by the backdrop.
+    virtual DialogOutcome showDialog(InstallerDialog dialog) = 0;
+    // The package's own message dialog: true exactly when its first button
+    // answered it.
+    virtual bool ask(const std::string &text, int buttonCount, int labelSet) = 0;
+    virtual void createProgramFolder() = 0;
+    virtual void launchMainProgram() = 0;
+};
+
+// One installation, start to end. Returns the process exit code: 0 after any
+// orderly end, 1 when an exception (the decoder's) left the protected steps.
+int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui);
+
+// The run question: text slot 10, a blank, mainProgram in capitals, "?".
+std::string runQuestion(const SetupData &data);
+
+} // namespace orvanta
