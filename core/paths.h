@@ -1,0 +1,53 @@
+#pragma once
+// Path and directory services. Paths are single-byte strings with "\" as the
+// separator and "X:" as a drive prefix; nothing here changes case, resolves
+// "." or "..", or treats "/" as a separator. The "last separator" of a path
+// is its last "\" or ":", whichever comes later.
+
+#include <cstdint>
+#include <string>
+
+namespace orvanta {
+
+// left empty: right alone; left ending with "\": left + right; otherwise
+// left + "\" + right (so "C:" + "X" gives "C:\X"). right is never changed.
+std::string joinPath(const std::string &left, const std::string &right);
+// Up to and including the last separator; empty when there is none.
+std::string directoryPart(const std::string &path);
+// After the last separator (the whole path when there is none), cut to 255
+// characters.
+std::string fileNamePart(const std::string &path);
+// From the last "." to the end when no separator follows it, cut to 255
+// characters; empty otherwise.
+std::string extensionPart(const std::string &path);
+// path without its extension, followed by extension (which carries its dot).
+std::string changeExtension(const std::string &path, const std::string &extension);
+// "C:" for a drive path, "\\server\share" for a UNC path, else empty.
+std::string drivePart(const std::string &path);
+// True when the drive's root is a removable, fixed, remote, CD-ROM or RAM
+// drive. "" stands for the current drive.
+bool driveValid(const std::string &drive);
+// One directory search: directories count, "*" and "?" are wildcards, and a
+// path ending with "\" finds nothing.
+bool fileExists(const std::string &path);
+// False without searching when the path's drive is not valid; one trailing
+// "\" is allowed.
+bool directoryExists(const std::string &path);
+// Creates path level by level, parents first. The caller sets code to 0
+// before the outermost call; afterwards it is 0 when the last level exists,
+// else the system's code from creating it. Paths of at most two characters
+// (after dropping one trailing "\") are neither tested nor created.
+void createDirectoryTree(const std::string &path, std::int32_t &code);
+// createDirectoryTree from a fresh code; true when it ends at 0.
+bool ensureDirectory(const std::string &path);
+// 0, or the system's code (2 for a missing file).
+std::int32_t deleteFile(const std::string &path);
+// directory joined with the first of 1.$$$, 2.$$$, ... that names no existing
+// file or directory; empty when none up to STAGING_NAME_LAST is free.
+std::string stagingName(const std::string &directory);
+
+inline constexpr int STAGING_NAME_LAST = 9999;
+// stagingName with another last number to try.
+std::string stagingNameUpTo(const std::string &directory, int lastNumber);
+
+} // namespace orvanta

@@ -1,0 +1,271 @@
+#include "core/paths.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace orvanta {
+namespace {
+
+using test::pathExists;
+using test::TempDir;
+using test::writeWholeFile;
+
+struct OneArgument {
+    std::string input;
+    std::string expected;
+};
+
+TEST(PathStrings, JoinPath) {
+    struct Case {
+        std::string left, right, expected;
+    };
+    const Case cases[] = {
+        {"", "X", "X"},         {"", "\\X\\", "\\X\\"},
+        {"C:\\", "X", "C:\\X"}, {"C:\\DIR", "X", "C:\\DIR\\X"},
+        {"C:", "X", "C:\\X"},   {"C:\\DIR\\", "\\X", "C:\\DIR\\\\X"},
+        {"DIR", "", "DIR\\"},   {"C:\\SETUP\\", "DISK1.CMP", "C:\\SETUP\\DISK1.CMP"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(joinPath(c.left, c.right), c.expected) << c.left << " + " << c.right;
+}
+
+TEST(PathStrings, DirectoryPart) {
+    const OneArgument cases[] = {
+        {"C:\\SETUP\\SETUP.EXE", "C:\\SETUP\\"},
+        {"A:\\SETUP.EXE", "A:\\"},
+        {"A:SETUP.EXE", "A:"},
+        {"SETUP.EXE", ""},
+        {"C:\\SETUP\\", "C:\\SETUP\\"},
+        {"", ""},
+        {"\\\\srv\\share\\f.txt", "\\\\srv\\share\\"},
+    };
+    for (const OneArgument &c : cases)
+        EXPECT_EQ(directoryPart(c.input), c.expected) << c.input;
+    // The setup directory keeps its backslash, so no doubled one when joined.
+    EXPECT_EQ(joinPath(directoryPart("C:\\SETUP\\SETUP.EXE"), "DISK1.CMP"), "C:\\SETUP\\DISK1.CMP");
+}
+
+TEST(PathStrings, FileNamePart) {
+    const std::string longName(300, 'n');
+    const OneArgument cases[] = {
+        {"C:\\SETUP\\SETUP.EXE", "SETUP.EXE"},
+        {"A:SETUP.EXE", "SETUP.EXE"},
+        {"SETUP.EXE", "SETUP.EXE"},
+        {"C:\\SETUP\\", ""},
+        {"C:", ""},
+        {"", ""},
+        {longName, longName.substr(0, 255)},
+        {"C:\\DIR\\" + longName, longName.substr(0, 255)},
+        {"C:\\DIR\\" + longName.substr(0, 255), longName.substr(0, 255)},
+    };
+    for (const OneArgument &c : cases)
+        EXPECT_EQ(fileNamePart(c.input), c.expected) << c.input;
+}
+
+TEST(PathStrings, ExtensionPart) {
+    const std::string longExtension = "." + std::string(299, 'e');
+    const OneArgument cases[] = {
+        {"README.TXT", ".TXT"},
+        {"ARCHIVE.TAR.GZ", ".GZ"},
+        {"NAME.", "."},
+        {"C:\\DIR.X\\FILE", ""},
+        {"C:.X", ".X"},
+        {"C:X", ""},
+        {"FILE", ""},
+        {"", ""},
+        {"C:\\DIR\\PROG.EXE", ".EXE"},
+        {"A" + longExtension, longExtension.substr(0, 255)},
+    };
+    for (const OneArgument &c : cases)
+        EXPECT_EQ(extensionPart(c.input), c.expected) << c.input;
+}
+
+TEST(PathStrings, ChangeExtension) {
+    struct Case {
+        std::string path, extension, expected;
+    };
+    const std::string longExtension = "." + std::string(299, 'e');
+    const Case cases[] = {
+        {"C:\\APP\\PROG.EXE", ".LNK", "C:\\APP\\PROG.LNK"},
+        {"ARCHIVE.TAR.GZ", ".ZIP", "ARCHIVE.TAR.ZIP"},
+        {"NAME.", ".TXT", "NAME.TXT"},
+        {"C:\\DIR.X\\FILE", ".LNK", "C:\\DIR.X\\FILE.LNK"},
+        {"FILE", "", "FILE"},
+        {"PROG.EXE", "", "PROG"},
+        {"", ".LNK", ".LNK"},
+        // The cut extension still ends at the path's last dot.
+        {"A" + longExtension, ".B", "A.B"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(changeExtension(c.path, c.extension), c.expected) << c.path;
+}
+
+TEST(PathStrings, DrivePart) {
+    const OneArgument cases[] = {
+        {"C:\\DIR\\FILE", "C:"},
+        {"C:", "C:"},
+        {"x:file", "x:"},
+        {"\\\\srv\\share\\dir", "\\\\srv\\share"},
+        {"\\\\srv\\share\\dir\\file", "\\\\srv\\share"},
+        {"\\\\srv\\share", "\\\\srv\\share"},
+        {"\\\\srv\\share\\", "\\\\srv\\share"},
+        {"\\\\srv", "\\\\srv"},
+        {"\\\\srv\\", "\\\\srv"},
+        {"\\\\", "\\\\"},
+        {"\\DIR\\FILE", ""},
+        {"DIR\\FILE", ""},
+        {"F", ""},
+        {"", ""},
+    };
+    for (const OneArgument &c : cases)
+        EXPECT_EQ(drivePart(c.input), c.expected) << c.input;
+}
+
+// A drive letter with no root on this system: on Linux there are no drive
+// letters at all, under Windows the first of X, W, V, ... that is not mapped.
+std::string missingDrive() {
+    for (char letter = 'X'; letter >= 'D'; --letter) {
+        const std::string drive = std::string(1, letter) + ":";
+        if (platform::driveType(drive + "\\") <= platform::DRIVE_TYPE_NO_ROOT)
+            return drive;
+    }
+    return std::string();
+}
+
+TEST(PathFiles, ExistenceTests) {
+    TempDir dir;
+    ASSERT_EQ(platform::createDirectory(dir.file("sub")), 0u);
+    writeWholeFile(dir.file("file.txt"), "f");
+    const std::string drive = missingDrive();
+    ASSERT_FALSE(drive.empty());
+
+    struct Case {
+        std::string path;
+        bool file, directory;
+    };
+    const Case cases[] = {
+        {dir.file("sub"), true, true},          {dir.file("sub\\"), false, true},
+        {dir.file("sub\\\\"), false, false},    {dir.file("file.txt"), true, false},
+        {dir.file("file.txt\\"), false, false}, {dir.file("*.txt"), true, false},
+        {dir.file("fil?.txt"), true, false},    {dir.file("s*"), true, true},
+        {dir.file("missing"), false, false},    {drive + "\\", false, false},
+        {drive + "\\DIR", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(fileExists(c.path), c.file) << c.path;
+        EXPECT_EQ(directoryExists(c.path), c.directory) << c.path;
+    }
+    EXPECT_TRUE(driveValid(""));
+    EXPECT_FALSE(driveValid(drive));
+    EXPECT_TRUE(driveValid(drivePart(dir.path())));
+}
+
+TEST(PathFiles, EnsureDirectoryCreatesLevelByLevel) {
+    TempDir dir;
+    const std::string deep = dir.file("A\\B\\C");
+    EXPECT_TRUE(ensureDirectory(deep));
+    for (const char *level : {"A", "A\\B", "A\\B\\C"})
+        EXPECT_TRUE(directoryExists(dir.file(level))) << level;
+
+    // Already there: nothing to do, still true.
+    EXPECT_TRUE(ensureDirectory(deep));
+    EXPECT_TRUE(ensureDirectory(deep + "\\"));
+
+    // The outer call keeps one backslash and its own creation fails, but the
+    // directory is there by then.
+    EXPECT_TRUE(ensureDirectory(dir.file("D\\\\")));
+    EXPECT_TRUE(directoryExists(dir.file("D")));
+
+    std::int32_t code = 0;
+    createDirectoryTree(dir.file("E\\F"), code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(directoryExists(dir.file("E\\F")));
+
+    // A code that is already set stops the whole tree.
+    code = 5;
+    createDirectoryTree(dir.file("G"), code);
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(pathExists(dir.file("G")));
+}
+
+TEST(PathFiles, EnsureDirectoryFailsWhereTheLastLevelCannotBeMade) {
+    TempDir dir;
+    writeWholeFile(dir.file("plain"), "p");
+    const std::string drive = missingDrive();
+    ASSERT_FALSE(drive.empty());
+
+    struct Case {
+        std::string path;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        // The drive itself is never tested, so only the directory fails.
+        {drive + "\\DIR", static_cast<std::int32_t>(platform::ERR_PATH_NOT_FOUND)},
+        {drive + "\\DIR\\SUB", static_cast<std::int32_t>(platform::ERR_PATH_NOT_FOUND)},
+        {dir.file("plain"), static_cast<std::int32_t>(platform::ERR_ALREADY_EXISTS)},
+        {dir.file("plain\\below"), static_cast<std::int32_t>(platform::ERR_PATH_NOT_FOUND)},
+    };
+    for (const Case &c : cases) {
+        std::int32_t code = 0;
+        createDirectoryTree(c.path, code);
+        EXPECT_EQ(code, c.code) << c.path;
+        EXPECT_FALSE(ensureDirectory(c.path)) << c.path;
+    }
+}
+
+TEST(PathFiles, ShortFormsCreateNothing) {
+    const std::string drive = missingDrive();
+    ASSERT_FALSE(drive.empty());
+    // Relative one- and two-character names would land in the working
+    // directory if they were created; they must not be.
+    const std::string shortForms[] = {"", "\\", drive, drive + "\\", "q", "qz", "qz\\"};
+    for (const std::string &path : shortForms) {
+        const bool before = path.empty() ? false : pathExists(path);
+        EXPECT_TRUE(ensureDirectory(path)) << path;
+        if (!path.empty()) {
+            EXPECT_EQ(pathExists(path), before) << path;
+        }
+    }
+}
+
+TEST(PathFiles, DeleteFile) {
+    TempDir dir;
+    writeWholeFile(dir.file("keep.txt"), "k");
+    writeWholeFile(dir.file("gone.txt"), "g");
+    EXPECT_EQ(deleteFile(dir.file("gone.txt")), 0);
+    EXPECT_FALSE(pathExists(dir.file("gone.txt")));
+    EXPECT_EQ(deleteFile(dir.file("gone.txt")), 2);
+    EXPECT_EQ(deleteFile(dir.file("missing.txt")), 2);
+    EXPECT_TRUE(pathExists(dir.file("keep.txt")));
+}
+
+TEST(PathFiles, StagingNameSkipsEveryTakenName) {
+    TempDir dir;
+    EXPECT_EQ(stagingName(dir.path()), dir.file("1.$$$"));
+    EXPECT_EQ(stagingName(dir.path() + "\\"), dir.file("1.$$$"));
+    EXPECT_EQ(stagingName(""), "1.$$$");
+
+    writeWholeFile(dir.file("1.$$$"), "");
+    writeWholeFile(dir.file("2.$$$"), "");
+    EXPECT_EQ(stagingName(dir.path()), dir.file("3.$$$"));
+
+    // A directory of that name is taken as well.
+    ASSERT_EQ(platform::createDirectory(dir.file("3.$$$")), 0u);
+    EXPECT_EQ(stagingName(dir.path()), dir.file("4.$$$"));
+
+    for (int n = 4; n <= 100; ++n)
+        writeWholeFile(dir.file(std::to_string(n) + ".$$$"), "");
+    EXPECT_EQ(stagingName(dir.path()), dir.file("101.$$$"));
+
+    // When every name up to the last number is taken, no name is offered.
+    EXPECT_EQ(stagingNameUpTo(dir.path(), 100), "");
+    EXPECT_EQ(stagingNameUpTo(dir.path(), 101), dir.file("101.$$$"));
+}
+
+} // namespace
+} // namespace orvanta
