@@ -1,0 +1,22 @@
+#include "shell/program_launch.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "core/paths.h"
+
+namespace orvanta::shell {
+
+void launchMainProgram(const InstallState &state) {
+    // The file by its name in its own directory, which also becomes the
+    // program's working directory.
+    const std::string directory = directoryPart(state.mainProgramPath);
+    const std::string file = fileNamePart(state.mainProgramPath);
+    ShellExecuteA(static_cast<HWND>(state.backdropWindow), "open", file.c_str(), "",
+                  directory.c_str(), SW_SHOWNORMAL);
+}
+
+} // namespace orvanta::shell

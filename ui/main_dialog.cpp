@@ -1,0 +1,47 @@
+#include "ui/main_dialog.h"
+
+#include "app/resource.h"
+#include "core/host.h"
+#include "core/paths.h"
+#include "ui/button_row.h"
+#include "ui/message_dialog.h"
+#include "ui/ui_session.h"
+
+namespace orvanta::ui {
+
+INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    UiSession *session = activeSession();
+    if (!session)
+        return FALSE;
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowTextA(dialog, session->data.text(TEXT_DIALOG_CAPTION).c_str());
+        setControlText(GetDlgItem(dialog, IDC_DIRECTORY_PROMPT),
+                       session->data.text(TEXT_DIRECTORY_PROMPT));
+        setControlText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD),
+                       session->data.text(TEXT_DEFAULT_DIRECTORY));
+        centreDialog(dialog, session->state.screenWidth, session->state.screenHeight);
+        layoutButtonRow(dialog, session->state.okCancelLabels, BUTTONS_BOTH);
+        return FALSE;
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            session->state.installDir = readControlText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD));
+            if (ensureDirectory(session->state.installDir))
+                EndDialog(dialog, 1);
+            else
+                MessageBeep(MB_OK);
+        } else if (LOWORD(wParam) == IDCANCEL) {
+            if (askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
+                EndDialog(dialog, 0);
+        }
+        return FALSE;
+    case WM_DESTROY:
+        EndDialog(dialog, 0);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace orvanta::ui

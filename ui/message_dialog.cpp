@@ -1,0 +1,42 @@
+#include "ui/message_dialog.h"
+
+#include "app/resource.h"
+#include "ui/button_row.h"
+#include "ui/modal_dialog.h"
+
+namespace orvanta::ui {
+
+bool askMessage(UiSession &session, const std::string &text, int buttonCount, int labelSet) {
+    session.request = MessageRequest{text, buttonCount, labelSet};
+    return runModalDialog(session, "Generic", genericDialogProc).result == 1;
+}
+
+INT_PTR CALLBACK genericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    UiSession *session = activeSession();
+    if (!session)
+        return FALSE;
+    switch (message) {
+    case WM_INITDIALOG: {
+        const MessageRequest request = session->request;
+        SetWindowTextA(dialog, session->data.text(TEXT_DIALOG_CAPTION).c_str());
+        centreDialog(dialog, session->state.screenWidth, session->state.screenHeight);
+        setControlText(GetDlgItem(dialog, IDC_MESSAGE_TEXT), request.text);
+        layoutButtonRow(dialog, session->state.labels(request.labelSet), request.buttonMode);
+        return FALSE;
+    }
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        if (LOWORD(wParam) == IDOK)
+            EndDialog(dialog, 1);
+        else if (LOWORD(wParam) == IDCANCEL)
+            EndDialog(dialog, 0);
+        return FALSE;
+    case WM_DESTROY:
+        EndDialog(dialog, 0);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace orvanta::ui

@@ -1,0 +1,62 @@
+#include "ui/progress_dialog.h"
+
+#include <exception>
+
+#include "core/host.h"
+#include "extract/extraction_run.h"
+#include "ui/button_row.h"
+#include "ui/message_dialog.h"
+#include "ui/ui_session.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+void runExtractionInDialog(HWND dialog, UiSession &session) {
+    try {
+        if (session.host)
+            runExtraction(session.state, session.data, *session.host);
+        else
+            session.state.abortFlag = 0;
+    } catch (...) {
+        session.pendingException = std::current_exception();
+        session.state.abortFlag = 0;
+    }
+    session.bar.tearDown();
+    EndDialog(dialog, session.state.abortFlag);
+}
+
+} // namespace
+
+INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    UiSession *session = activeSession();
+    if (!session)
+        return FALSE;
+    switch (message) {
+    case WM_INITDIALOG:
+        session->progressDialog = dialog;
+        SetWindowTextA(dialog, session->data.text(TEXT_PROGRESS_CAPTION).c_str());
+        session->bar.setUp(dialog, session->state);
+        layoutButtonRow(dialog, session->state.okCancelLabels, BUTTONS_SECOND);
+        PostMessageA(dialog, MSG_RUN_EXTRACTION, 0, 0);
+        return FALSE;
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        // Cancel only clears the flag; the run notices it and ends the dialog.
+        if (LOWORD(wParam) == IDCANCEL &&
+            askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
+            session->state.abortFlag = 0;
+        return FALSE;
+    case MSG_RUN_EXTRACTION:
+        runExtractionInDialog(dialog, *session);
+        return TRUE;
+    case WM_DESTROY:
+        session->state.abortFlag = 0;
+        session->progressDialog = nullptr;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace orvanta::ui

@@ -1,0 +1,60 @@
+#pragma once
+// What the installer's window and dialog procedures work on. The system calls
+// them back without a way to pass our objects (every dialog is opened with an
+// initialisation parameter of 0), so they reach this through the one pointer
+// that the code opening a window or dialog sets.
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+#include "core/install_state.h"
+#include "core/setup_data.h"
+#include "ui/progress_bar.h"
+
+namespace orvanta {
+class Host;
+}
+
+namespace orvanta::ui {
+
+// A message dialog's question, read once by the dialog at WM_INITDIALOG so
+// that nested message dialogs keep their own.
+struct MessageRequest {
+    std::string text;
+    int buttonMode = 1;
+    int labelSet = 0;
+};
+
+struct UiSession {
+    UiSession(HINSTANCE programInstance, InstallState &installState, SetupData &setupData)
+        : instance(programInstance), state(installState), data(setupData) {}
+    UiSession(const UiSession &) = delete;
+    UiSession &operator=(const UiSession &) = delete;
+
+    HINSTANCE instance;
+    InstallState &state;
+    SetupData &data;
+    Host *host = nullptr; // the extraction engine's host, for the progress dialog
+    MessageRequest request;
+    ProgressBar bar;
+    HWND progressDialog = nullptr; // while the progress dialog is open
+    // An exception that left the extraction inside the progress dialog; it
+    // must not unwind through the system's dialog code, so it waits here
+    // until the dialog has returned.
+    std::exception_ptr pendingException;
+
+    HWND backdrop() const { return static_cast<HWND>(state.backdropWindow); }
+};
+
+// The single pointer through which callbacks reach the session.
+UiSession *activeSession();
+void setActiveSession(UiSession *session);
+
+// Sends WM_SETTEXT with the text's length as wParam.
+void setControlText(HWND control, const std::string &text);
+// WM_GETTEXT into a cleared 255-character buffer: at most 254 characters.
+std::string readControlText(HWND control);
+
+} // namespace orvanta::ui

@@ -1,0 +1,34 @@
+#pragma once
+// The extraction engine's host inside the installer: questions go to the
+// message dialog, progress to the bar, and waiting window messages run while
+// the engine works.
+
+#include <windows.h>
+
+#include "core/host.h"
+#include "ui/ui_session.h"
+
+namespace orvanta::ui {
+
+// Under Wine every PeekMessageA is a round trip to the server (about 20 us);
+// draining after every compressed byte would cost some 20 s per MB. Draining
+// at most this often keeps Cancel and repainting live at a fraction of that.
+inline constexpr DWORD DRAIN_INTERVAL_MS = 10;
+
+class Win32Host : public Host {
+public:
+    explicit Win32Host(UiSession &session) : session_(session) {}
+
+    bool ask(const std::string &text, int buttonCount, int labelSet) override;
+    // Takes every waiting message of the thread and dispatches it; WM_QUIT is
+    // dropped. Skipped when the last drain is less than DRAIN_INTERVAL_MS ago.
+    void drainMessages() override;
+    void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override;
+
+private:
+    UiSession &session_;
+    bool drainedBefore_ = false;
+    DWORD lastDrain_ = 0;
+};
+
+} // namespace orvanta::ui
