@@ -1,0 +1,301 @@
+#include "pack/package_writer.h"
+
+#include <fstream>
+#include <memory>
+
+#include "core/paths.h"
+#include "pack/entry_safety.h"
+#include "pack/lzhuf_encoder.h"
+#include "pack/pack_error.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+constexpr const char *TEMPORARY_SUFFIX = ".orvanta-part";
+
+std::string systemProblem(std::uint32_t code) {
+    return "system error " + std::to_string(code);
+}
+
+// An output under a temporary name beside its final one; removed unless
+// committed.
+class OutputFile {
+public:
+    explicit OutputFile(std::string finalPath)
+        : finalPath_(std::move(finalPath)), temporaryPath_(finalPath_ + TEMPORARY_SUFFIX) {
+        const std::uint32_t code =
+            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
+                               platform::Disposition::CreateAlways, handle_);
+        if (code != 0)
+            throw EPackError(shown(temporaryPath_) + ": cannot create (" + systemProblem(code) +
+                             ")");
+    }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    ~OutputFile() {
+        close();
+        if (!renamed_)
+            platform::deleteFile(temporaryPath_);
+    }
+
+    void write(const std::uint8_t *data, std::size_t size) {
+        while (size > 0) {
+            const std::uint32_t piece =
+                static_cast<std::uint32_t>(std::min<std::size_t>(size, 1u << 30));
+            std::uint32_t actual = 0;
+            const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
+            if (code != 0 || actual != piece)
+                throw EPackError(shown(finalPath_) + ": cannot write (" +
+                                 (code ? systemProblem(code) : std::string("disk full?")) + ")");
+            data += piece;
+            size -= piece;
+            written_ += piece;
+        }
+    }
+
+    void setDate(std::int32_t dosDateTime) {
+        const std::uint32_t code = platform::setFileDosDateTime(handle_, dosDateTime);
+        if (code != 0)
+            throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
+                             systemProblem(code) + ")");
+    }
+
+    void finishWriting() {
+        const std::uint32_t code = close();
+        if (code != 0)
+            throw EPackError(shown(finalPath_) + ": cannot write (" + systemProblem(code) + ")");
+    }
+
+    void commit() {
+        const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
+        if (code != 0)
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" + systemProblem(code) +
+                             ")");
+        renamed_ = true;
+    }
+
+    std::uint64_t written() const { return written_; }
+    const std::string &path() const { return finalPath_; }
+
+    static std::string shown(const std::string &path) { return platform::toNativePath(path); }
+
+private:
+    std::uint32_t close() {
+        if (handle_ == platform::INVALID_FILE)
+            return 0;
+        const std::uint32_t code = platform::closeFile(handle_);
+        handle_ = platform::INVALID_FILE;
+        return code;
+    }
+
+    std::string finalPath_;
+    std::string temporaryPath_;
+    platform::FileHandle handle_ = platform::INVALID_FILE;
+    std::uint64_t written_ = 0;
+    bool renamed_ = false;
+};
+
+// Cuts the compressed stream into volumes; a volume is opened only when a
+// byte is there for it, so no empty volume follows a stream that fills the
+// last one exactly.
+class VolumeSplitter {
+public:
+    VolumeSplitter(std::string outputDir, std::uint64_t volumeSize)
+        : outputDir_(std::move(outputDir)), volumeSize_(volumeSize) {}
+
+    void write(const std::uint8_t *data, std::size_t size) {
+        while (size > 0) {
+            if (volumes_.empty() || (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_))
+                openNext();
+            std::size_t piece = size;
+            if (volumeSize_ != 0)
+                piece = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(piece, volumeSize_ - volumes_.back()->written()));
+            volumes_.back()->write(data, piece);
+            data += piece;
+            size -= piece;
+            total_ += piece;
+        }
+    }
+
+    // The installer opens DISK1.CMP even for an empty stream.
+    void finish() {
+        if (volumes_.empty())
+            openNext();
+        for (auto &volume : volumes_)
+            volume->finishWriting();
+    }
+
+    std::vector<std::unique_ptr<OutputFile>> &volumes() { return volumes_; }
+    std::uint64_t total() const { return total_; }
+
+private:
+    void openNext() {
+        const std::uint32_t number = static_cast<std::uint32_t>(volumes_.size()) + 1;
+        if (number > MAX_VOLUMES)
+            throw EPackError("volumeSize: the compressed stream needs more than " +
+                             std::to_string(MAX_VOLUMES) + " volumes of " +
+                             std::to_string(volumeSize_) + " bytes; choose a larger volume size");
+        volumes_.push_back(
+            std::make_unique<OutputFile>(joinPath(outputDir_, volumeFileName(number))));
+    }
+
+    std::string outputDir_;
+    std::uint64_t volumeSize_;
+    std::vector<std::unique_ptr<OutputFile>> volumes_;
+    std::uint64_t total_ = 0;
+};
+
+std::uint64_t packageSize(const Manifest &manifest) {
+    std::uint64_t total = 0;
+    for (const ManifestFile &file : manifest.files) {
+        total += file.size;
+        if (total > MAX_PACKAGE_SIZE)
+            throw EPackError(manifest.shownPath + ": the files from " + file.sourceShown +
+                             " on add up to more than " + std::to_string(MAX_PACKAGE_SIZE) +
+                             " bytes, the most a package can hold");
+    }
+    return total;
+}
+
+void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stubLength) {
+    platform::FileHandle handle = platform::INVALID_FILE;
+    std::uint32_t code = platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
+                                            platform::Disposition::OpenExisting, handle);
+    if (code != 0)
+        throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
+                         systemProblem(code) + ")");
+    std::vector<std::uint8_t> buffer(READ_CHUNK);
+    std::uint64_t length = 0;
+    for (;;) {
+        std::uint32_t actual = 0;
+        code = platform::readFile(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
+                                  actual);
+        if (code != 0 || actual == 0)
+            break;
+        setup.write(buffer.data(), actual);
+        length += actual;
+    }
+    platform::closeFile(handle);
+    if (code != 0)
+        throw EPackError(OutputFile::shown(stubPath) + ": cannot read the installer stub (" +
+                         systemProblem(code) + ")");
+    if (length == 0)
+        throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is empty");
+    // The installer seeks to the block with a signed 32-bit offset.
+    if (length > 0x7FFFFFFFu - 0x10000u)
+        throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is too large");
+    stubLength = static_cast<std::uint32_t>(length);
+}
+
+} // namespace
+
+std::string volumeFileName(std::uint32_t number) {
+    return "DISK" + std::to_string(number) + ".CMP";
+}
+
+SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
+    SetupBlock block;
+    block.gradientTop = manifest.gradientTop;
+    block.gradientBottom = manifest.gradientBottom;
+    block.titleColor = manifest.titleColor;
+    block.totalSize = static_cast<std::uint32_t>(packageSize(manifest));
+    block.volumeCount = volumeCount;
+    block.mainProgram = manifest.mainProgram;
+    block.texts = manifest.texts;
+    std::uint32_t offset = 0;
+    for (const ManifestFile &file : manifest.files) {
+        BlockRow row;
+        row.subdir = file.subdir;
+        row.name = file.name;
+        row.offset = offset;
+        row.size = static_cast<std::uint32_t>(file.size);
+        row.overwrite = file.overwrite;
+        offset += row.size;
+        block.rows.push_back(std::move(row));
+    }
+    return block;
+}
+
+PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
+    const std::uint64_t total = packageSize(manifest);
+    // What the block cannot hold fails before anything is written.
+    serializeSetupBlock(setupBlockFor(manifest, 1));
+    for (const ManifestFile &file : manifest.files) {
+        const std::string problem = entryTargetProblem(file.subdir, file.name);
+        if (!problem.empty())
+            throw EPackError(file.sourceShown + ": " + problem);
+    }
+
+    if (!ensureDirectory(options.outputDir))
+        throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
+    PackResult result;
+    result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
+    OutputFile setup(result.setupPath);
+    std::uint32_t stubLength = 0;
+    copyStub(options.stubPath, setup, stubLength);
+
+    VolumeSplitter volumes(options.outputDir, manifest.volumeSize);
+    LzhufEncoder encoder(
+        [&volumes](const std::uint8_t *data, std::size_t size) { volumes.write(data, size); });
+    std::vector<char> buffer(READ_CHUNK);
+    std::uint64_t done = 0;
+    if (options.progress)
+        options.progress(0, total);
+    for (const ManifestFile &file : manifest.files) {
+        std::ifstream in(file.source, std::ios::binary);
+        if (!in)
+            throw EPackError(file.sourceShown + ": cannot open");
+        std::uint64_t read = 0;
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            if (got == 0)
+                break;
+            read += got;
+            if (read > file.size)
+                break;
+            encoder.write(reinterpret_cast<const std::uint8_t *>(buffer.data()), got);
+            done += got;
+            if (options.progress)
+                options.progress(done, total);
+        }
+        if (in.bad())
+            throw EPackError(file.sourceShown + ": cannot read");
+        if (read != file.size)
+            throw EPackError(file.sourceShown + ": changed size while being packed (" +
+                             std::to_string(file.size) + " bytes before, " + std::to_string(read) +
+                             (read > file.size ? " or more" : "") + " now)");
+    }
+    encoder.finish();
+    volumes.finish();
+
+    result.totalSize = static_cast<std::uint32_t>(total);
+    result.volumeCount = static_cast<std::uint32_t>(volumes.volumes().size());
+    result.compressedSize = volumes.total();
+    const std::vector<std::uint8_t> tail =
+        packageTail(setupBlockFor(manifest, result.volumeCount), stubLength);
+    setup.write(tail.data(), tail.size());
+    if (manifest.hasRelease)
+        setup.setDate(manifest.releaseDosDateTime);
+    setup.finishWriting();
+
+    for (auto &volume : volumes.volumes()) {
+        volume->commit();
+        result.volumePaths.push_back(volume->path());
+    }
+    setup.commit();
+    // Volumes beyond the count, left by an earlier package, would only mislead.
+    for (std::uint32_t number = result.volumeCount + 1; number <= MAX_VOLUMES; ++number) {
+        const std::string stale = joinPath(options.outputDir, volumeFileName(number));
+        if (fileExists(stale))
+            platform::deleteFile(stale);
+    }
+    return result;
+}
+
+} // namespace orvanta

@@ -1,0 +1,50 @@
+#pragma once
+// Writes a package: SETUP.EXE (the stub, the setup data block and the trailer)
+// and the volumes DISK1.CMP ... DISKn.CMP, which hold the package's files as
+// one LZHUF stream cut at the volume size.
+//
+// Files are streamed through the encoder in pieces, so memory does not grow
+// with the package. Everything is written under temporary names that are
+// renamed once all outputs are complete; on any failure they are removed and
+// the output folder is left as it was.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pack/manifest.h"
+#include "pack/setup_block_writer.h"
+
+namespace orvanta {
+
+// progressTotal stays below 2^31 for a package of this size (the installer's
+// counters are signed 32-bit and add a third for the split).
+inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 1610612735;
+inline constexpr std::uint32_t MAX_VOLUMES = 255;
+
+struct PackOptions {
+    std::string outputDir; // installer path form; created when missing
+    std::string stubPath;  // installer path form
+    // Bytes of the package's files read so far and in all; may throw to stop.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+struct PackResult {
+    std::uint32_t totalSize = 0;
+    std::uint32_t volumeCount = 0;
+    std::uint64_t compressedSize = 0;
+    std::string setupPath;
+    std::vector<std::string> volumePaths;
+};
+
+// The block for the manifest: rows in manifest order, laid end to end from
+// offset 0. Throws EPackError when the package is over MAX_PACKAGE_SIZE.
+SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount);
+
+// Throws EPackError naming the file or field at fault.
+PackResult writePackage(const Manifest &manifest, const PackOptions &options);
+
+std::string volumeFileName(std::uint32_t number);
+
+} // namespace orvanta

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "core/setup_data.h"
+#include "extract/lzhuf_decoder.h"
+#include "pack/manifest.h"
+#include "pack/pack_error.h"
+#include "pack/package_writer.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes STUB = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 'a', 'n', 'y', ' ', 's', 't', 'u', 'b'};
+
+// Text-like bytes from a fixed seed: compressible, but not trivially.
+Bytes sampleBytes(std::size_t size, unsigned seed) {
+    static const char *const words[] = {"setup ", "disk ",  "volume ", "stream ",
+                                        "file ",  "hello ", "\r\n",    "0123 "};
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        const std::string word = words[random() % 8];
+        out.insert(out.end(), word.begin(), word.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (auto &b : out)
+        b = static_cast<std::uint8_t>(random());
+    return out;
+}
+
+class PackageWriterTest : public ::testing::Test {
+protected:
+    // Source files in the temporary folder, one manifest row each.
+    Manifest manifestOf(const std::vector<Bytes> &contents, std::uint64_t volumeSize = 0) {
+        Manifest manifest;
+        manifest.shownPath = "test.toml";
+        manifest.packageName = "Test";
+        manifest.texts = defaultTexts("Test");
+        manifest.volumeSize = volumeSize;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            const std::string path = dir_.file("src" + std::to_string(sources_++) + ".bin");
+            test::writeWholeFile(path, contents[i]);
+            ManifestFile file;
+            file.source = fs::u8path(platform::toNativePath(path));
+            file.sourceShown = path;
+            file.name = "FILE" + std::to_string(i) + ".BIN";
+            file.subdir = i % 2 ? "SUB" : "";
+            file.size = contents[i].size();
+            manifest.files.push_back(file);
+        }
+        return manifest;
+    }
+
+    std::string outDir(const std::string &name) const { return dir_.file(name); }
+
+    PackResult pack(const Manifest &manifest, const std::string &out) {
+        const std::string stub = dir_.file("stub.exe");
+        test::writeWholeFile(stub, STUB);
+        PackOptions options;
+        options.outputDir = out;
+        options.stubPath = stub;
+        return writePackage(manifest, options);
+    }
+
+    static std::vector<Bytes> volumes(const std::string &out) {
+        std::vector<Bytes> found;
+        for (std::uint32_t n = 1; test::pathExists(joinPath(out, volumeFileName(n))); ++n)
+            found.push_back(test::readWholeFile(joinPath(out, volumeFileName(n))));
+        return found;
+    }
+
+    static Bytes concatenated(const std::vector<Bytes> &parts) {
+        Bytes all;
+        for (const Bytes &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }
+
+    static Bytes decoded(const Bytes &stream, std::int32_t length) {
+        std::size_t next = 0;
+        Bytes out;
+        auto source = [&](std::uint8_t *buffer, std::uint16_t, std::uint16_t &actual) {
+            actual = next < stream.size() ? 1 : 0;
+            if (actual)
+                *buffer = stream[next++];
+        };
+        auto sink = [&](std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
+            out.insert(out.end(), buffer, buffer + count);
+            actual = count;
+        };
+        const std::int32_t going = 1;
+        const std::uint64_t bits = decode(length, source, sink, going);
+        EXPECT_LE(bits, stream.size() * 8) << "the stream ran out";
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+
+    // Every file the folder holds, names sorted.
+    static std::vector<std::string> listing(const std::string &out) {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(platform::toNativePath(out)))
+            names.push_back(entry.path().filename().u8string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempDir dir_;
+    int sources_ = 0;
+};
+
+TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
+    const std::vector<Bytes> contents = {sampleBytes(5000, 1), Bytes{}, randomBytes(3000, 2)};
+    Manifest manifest = manifestOf(contents);
+    manifest.mainProgram = "FILE0.BIN";
+    manifest.hasRelease = true;
+    manifest.releaseDosDateTime = static_cast<std::int32_t>(0x58A16003u);
+    const std::string out = outDir("out");
+    const PackResult result = pack(manifest, out);
+    EXPECT_EQ(result.totalSize, 8000u);
+    EXPECT_EQ(result.volumeCount, 1u);
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"DISK1.CMP", "SETUP.EXE"}));
+
+    const Bytes setup = test::readWholeFile(joinPath(out, "SETUP.EXE"));
+    ASSERT_GT(setup.size(), STUB.size() + 4);
+    EXPECT_TRUE(std::equal(STUB.begin(), STUB.end(), setup.begin()));
+    const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
+                                  setup[setup.size() - 2] << 16 |
+                                  static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
+    EXPECT_EQ(trailer, STUB.size());
+
+    SetupData data;
+    ASSERT_EQ(loadSetupDataFrom(joinPath(out, "SETUP.EXE"), data), 0);
+    EXPECT_EQ(data.totalSize, 8000u);
+    EXPECT_EQ(data.volumeCount, 1);
+    EXPECT_EQ(data.mainProgram, "FILE0.BIN");
+    EXPECT_EQ(data.texts, manifest.texts);
+    EXPECT_EQ(data.setupFileDate, manifest.releaseDosDateTime);
+    ASSERT_EQ(data.entryCount, 3);
+    const LibRec *last = data.fileTable.get();
+    EXPECT_EQ(last->name, "FILE2.BIN");
+    EXPECT_EQ(last->offset, 5000u);
+    EXPECT_EQ(last->size, 3000u);
+    EXPECT_EQ(last->next->subdir, "SUB");
+    EXPECT_EQ(last->next->offset, 5000u);
+    EXPECT_EQ(last->next->size, 0u);
+
+    EXPECT_EQ(decoded(test::readWholeFile(joinPath(out, "DISK1.CMP")), 8000),
+              concatenated(contents));
+}
+
+TEST_F(PackageWriterTest, SameInputsGiveIdenticalOutputs) {
+    const Manifest manifest = manifestOf({sampleBytes(20000, 3), randomBytes(4000, 4)}, 4096);
+    pack(manifest, outDir("first"));
+    pack(manifest, outDir("second"));
+    const std::vector<std::string> names = listing(outDir("first"));
+    EXPECT_EQ(names, listing(outDir("second")));
+    EXPECT_GT(names.size(), 2u);
+    for (const std::string &name : names)
+        EXPECT_EQ(test::readWholeFile(joinPath(outDir("first"), name)),
+                  test::readWholeFile(joinPath(outDir("second"), name)))
+            << name;
+}
+
+TEST_F(PackageWriterTest, VolumesCutTheOneStreamAtTheVolumeSize) {
+    const Bytes big = sampleBytes(60000, 5);
+    const Bytes tiny = sampleBytes(40, 6);
+    const Bytes whole = concatenated({big, randomBytes(2500, 7)});
+
+    // The stream of an unsplit package, to compare the cuts with.
+    const Bytes stream = [&] {
+        pack(manifestOf({whole}), outDir("whole"));
+        return test::readWholeFile(joinPath(outDir("whole"), "DISK1.CMP"));
+    }();
+    const Bytes tinyStream = [&] {
+        pack(manifestOf({tiny}), outDir("tinywhole"));
+        return test::readWholeFile(joinPath(outDir("tinywhole"), "DISK1.CMP"));
+    }();
+    ASSERT_GT(stream.size(), 4 * 2048u);
+    ASSERT_LT(tinyStream.size(), 255u);
+
+    // A size that divides the stream exactly must not leave an empty volume.
+    std::uint64_t divisor = 0;
+    for (std::uint64_t d = 2; d <= 255 && !divisor; ++d)
+        if (stream.size() % d == 0 && stream.size() / d > 1)
+            divisor = stream.size() / d;
+    ASSERT_NE(divisor, 0u) << "stream of " << stream.size() << " bytes";
+
+    const struct {
+        const Bytes *data;
+        const Bytes *stream;
+        std::uint64_t volumeSize;
+    } cases[] = {
+        {&whole, &stream, 2048},          {&whole, &stream, 2047},
+        {&whole, &stream, 2049},          {&whole, &stream, divisor},
+        {&whole, &stream, stream.size()}, {&whole, &stream, stream.size() - 1},
+        {&whole, &stream, 1u << 30},      {&tiny, &tinyStream, 1},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        const std::string out = outDir("split" + std::to_string(run++));
+        const PackResult result = pack(manifestOf({*c.data}, c.volumeSize), out);
+        const std::vector<Bytes> parts = volumes(out);
+        const std::size_t expectedCount =
+            static_cast<std::size_t>((c.stream->size() + c.volumeSize - 1) / c.volumeSize);
+        ASSERT_EQ(parts.size(), expectedCount) << "volume size " << c.volumeSize;
+        EXPECT_EQ(result.volumeCount, expectedCount);
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            EXPECT_EQ(parts[i].size(), c.volumeSize) << "volume " << i + 1;
+        EXPECT_FALSE(parts.back().empty());
+        EXPECT_EQ(concatenated(parts), *c.stream) << "volume size " << c.volumeSize;
+
+        SetupData data;
+        ASSERT_EQ(loadSetupDataFrom(joinPath(out, "SETUP.EXE"), data), 0);
+        EXPECT_EQ(data.volumeCount, expectedCount);
+    }
+    EXPECT_EQ(decoded(stream, static_cast<std::int32_t>(whole.size())), whole);
+}
+
+TEST_F(PackageWriterTest, EmptyPackageStillHasTheFirstVolume) {
+    const std::string out = outDir("empty");
+    const PackResult result = pack(manifestOf({}), out);
+    EXPECT_EQ(result.volumeCount, 1u);
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"DISK1.CMP", "SETUP.EXE"}));
+}
+
+TEST_F(PackageWriterTest, ReplacesOutputsAndDropsStaleVolumes) {
+    const std::string out = outDir("again");
+    pack(manifestOf({randomBytes(9000, 8)}, 2048), out);
+    ASSERT_TRUE(test::pathExists(joinPath(out, "DISK5.CMP")));
+    pack(manifestOf({sampleBytes(100, 9)}, 2048), out);
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"DISK1.CMP", "SETUP.EXE"}));
+}
+
+TEST_F(PackageWriterTest, RefusesWhatAPackageCannotHoldAndWritesNothing) {
+    struct Case {
+        const char *what;
+        Manifest manifest;
+        const char *messagePart;
+    };
+    std::vector<Case> cases;
+
+    cases.push_back(
+        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1), "more than 255 volumes"});
+
+    Manifest large = manifestOf({Bytes(10, 'x'), Bytes(10, 'y')});
+    large.files[0].size = MAX_PACKAGE_SIZE; // never read: the sum is checked first
+    cases.push_back({"too large", large, "1610612735"});
+
+    Manifest longName = manifestOf({Bytes(10, 'x')});
+    longName.files[0].name = std::string(256, 'N');
+    cases.push_back({"long name", longName, "name: 256 bytes"});
+
+    Manifest longText = manifestOf({Bytes(10, 'x')});
+    longText.texts[TEXT_RUN_QUESTION] = std::string(256, 'q');
+    cases.push_back({"long text", longText, "texts.runQuestion: 256 bytes"});
+
+    Manifest unsafe = manifestOf({Bytes(10, 'x')});
+    unsafe.files[0].subdir = "..\\outside";
+    cases.push_back({"unsafe subdir", unsafe, "holds \"..\""});
+
+    Manifest grown = manifestOf({Bytes(10, 'x')});
+    grown.files[0].size = 5;
+    cases.push_back({"changed file", grown, "changed size while being packed"});
+
+    Manifest missing = manifestOf({Bytes(10, 'x')});
+    missing.files[0].source = fs::u8path(platform::toNativePath(dir_.file("gone.bin")));
+    missing.files[0].sourceShown = "gone.bin";
+    cases.push_back({"missing source", missing, "gone.bin: cannot open"});
+
+    int run = 0;
+    for (const Case &c : cases) {
+        const std::string out = outDir("refused" + std::to_string(run++));
+        try {
+            pack(c.manifest, out);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const EPackError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        if (test::pathExists(out)) {
+            EXPECT_EQ(listing(out), std::vector<std::string>{}) << c.what;
+        }
+    }
+}
+
+TEST_F(PackageWriterTest, MissingStubIsNamed) {
+    PackOptions options;
+    options.outputDir = outDir("nostub");
+    options.stubPath = dir_.file("no-such-stub.exe");
+    try {
+        writePackage(manifestOf({Bytes(3, 'a')}), options);
+        FAIL() << "accepted";
+    } catch (const EPackError &e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-stub.exe: cannot open the installer stub"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(listing(options.outputDir), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace orvanta
