@@ -1,0 +1,225 @@
+#include "core/setup_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace orvanta {
+
+namespace {
+
+// Reads the open package field by field like single reads would, with the
+// same result codes, but fetches the file in chunks so that a large file
+// table costs few system calls. position() is where unbuffered reads would
+// have left the file.
+class BlockReader {
+public:
+    void attach(platform::FileHandle handle) { handle_ = handle; }
+    platform::FileHandle handle() const { return handle_; }
+
+    std::int32_t result() const { return result_; }
+    bool failed() const { return result_ != 0; }
+    std::int64_t position() const { return base_ + static_cast<std::int64_t>(next_); }
+
+    void fail(std::int32_t code) {
+        if (result_ == 0)
+            result_ = code;
+    }
+
+    void seek(std::int32_t offset) {
+        if (failed())
+            return;
+        const std::uint32_t code = platform::seekFile(handle_, offset);
+        if (code != 0) {
+            fail(static_cast<std::int32_t>(code));
+            return;
+        }
+        base_ = offset;
+        next_ = 0;
+        filled_ = 0;
+        atEnd_ = false;
+    }
+
+    // count bytes, or a failure: SHORT_READ when the file ends first.
+    bool read(void *target, std::size_t count) {
+        if (failed())
+            return false;
+        auto *out = static_cast<unsigned char *>(target);
+        while (count > 0) {
+            if (next_ == filled_ && !refill())
+                return false;
+            const std::size_t take = std::min(count, filled_ - next_);
+            std::memcpy(out, chunk_ + next_, take);
+            out += take;
+            next_ += take;
+            count -= take;
+        }
+        return true;
+    }
+
+    std::uint32_t readU32() {
+        unsigned char bytes[4] = {};
+        if (!read(bytes, sizeof bytes))
+            return 0;
+        return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+               static_cast<std::uint32_t>(bytes[2]) << 16 |
+               static_cast<std::uint32_t>(bytes[3]) << 24;
+    }
+
+    // A length byte and that many bytes, all consumed; the value stops at the
+    // first zero byte among them.
+    std::string readString() {
+        unsigned char length = 0;
+        if (!read(&length, 1) || length == 0)
+            return std::string();
+        char text[255];
+        if (!read(text, length))
+            return std::string();
+        return std::string(text, std::find(text, text + length, '\0'));
+    }
+
+    bool readFlag() {
+        unsigned char flag = 0;
+        return read(&flag, 1) && flag == 1;
+    }
+
+private:
+    bool refill() {
+        if (atEnd_) {
+            fail(SHORT_READ);
+            return false;
+        }
+        base_ += static_cast<std::int64_t>(filled_);
+        next_ = 0;
+        filled_ = 0;
+        std::uint32_t actual = 0;
+        const std::uint32_t code = platform::readFile(handle_, chunk_, sizeof chunk_, actual);
+        if (code != 0) {
+            fail(static_cast<std::int32_t>(code));
+            return false;
+        }
+        filled_ = actual;
+        if (actual < sizeof chunk_)
+            atEnd_ = true;
+        if (actual == 0) {
+            fail(SHORT_READ);
+            return false;
+        }
+        return true;
+    }
+
+    platform::FileHandle handle_ = platform::INVALID_FILE;
+    std::int32_t result_ = 0;
+    std::int64_t base_ = 0; // file position of chunk_[0]
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool atEnd_ = false;
+    unsigned char chunk_[4096] = {};
+};
+
+void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data) {
+    while (!reader.failed() && reader.position() < endPos) {
+        auto row = std::make_unique<LibRec>();
+        row->subdir = reader.readString();
+        row->name = reader.readString();
+        row->offset = reader.readU32();
+        row->size = reader.readU32();
+        row->overwrite = reader.readFlag();
+        if (reader.failed())
+            return; // a row that is not read in full is not kept
+        row->next = std::move(data.fileTable);
+        data.fileTable = std::move(row);
+        ++data.entryCount;
+    }
+}
+
+void readBlock(BlockReader &reader, SetupData &data) {
+    std::uint64_t size = 0;
+    const std::uint32_t sizeCode = platform::fileSize(reader.handle(), size);
+    if (sizeCode != 0)
+        reader.fail(static_cast<std::int32_t>(sizeCode));
+    // A file shorter than the trailer gives a negative end, which the signed
+    // seek refuses; so is a file too large for the signed seek to reach.
+    const std::int64_t endPos = static_cast<std::int64_t>(size) - 4;
+    if (endPos > std::numeric_limits<std::int32_t>::max())
+        reader.fail(static_cast<std::int32_t>(platform::ERR_NEGATIVE_SEEK));
+    reader.seek(static_cast<std::int32_t>(endPos));
+    const std::uint32_t blockOffset = reader.readU32();
+    // Offsets of 2^31 and more are negative for the seek and fail there.
+    reader.seek(static_cast<std::int32_t>(blockOffset));
+
+    // Each field is stored only when it was read in full; what was read
+    // before a failure stays.
+    auto storeU32 = [&reader](std::uint32_t &field) {
+        const std::uint32_t value = reader.readU32();
+        if (!reader.failed())
+            field = value;
+    };
+    auto storeString = [&reader](std::string &field) {
+        std::string value = reader.readString();
+        if (!reader.failed())
+            field = std::move(value);
+    };
+    storeU32(data.gradientTop);
+    storeU32(data.gradientBottom);
+    storeU32(data.titleColor);
+    storeU32(data.totalSize);
+    std::uint32_t volumeCount = data.volumeCount;
+    storeU32(volumeCount);
+    data.volumeCount = static_cast<std::uint8_t>(volumeCount & 0xFFu);
+    storeString(data.mainProgram);
+    for (std::string &text : data.texts)
+        storeString(text);
+    readRows(reader, endPos, data);
+}
+
+} // namespace
+
+SetupData::~SetupData() {
+    releaseFileTable(*this);
+}
+
+void releaseFileTable(SetupData &data) {
+    // One row at a time: letting the unique_ptr chain unwind itself would
+    // recurse once per row.
+    std::unique_ptr<LibRec> head = std::move(data.fileTable);
+    while (head)
+        head = std::move(head->next);
+}
+
+std::int32_t loadSetupData(SetupData &data) {
+    return loadSetupDataFrom(platform::moduleFileName(), data);
+}
+
+std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
+    platform::FileHandle handle = platform::INVALID_FILE;
+    BlockReader reader;
+    try {
+        const std::uint32_t openCode =
+            platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
+                               platform::Disposition::OpenExisting, handle);
+        if (openCode != 0)
+            return static_cast<std::int32_t>(openCode);
+        reader.attach(handle);
+
+        std::int32_t date = -1;
+        data.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
+        readBlock(reader, data);
+    } catch (const std::bad_alloc &) {
+        // Memory for a row or a string that cannot be had ends the load like
+        // a failed read: its code becomes the result, and the rows before
+        // stay.
+        reader.fail(static_cast<std::int32_t>(platform::ERR_NOT_ENOUGH_MEMORY));
+    }
+    if (handle != platform::INVALID_FILE) {
+        const std::uint32_t closeCode = platform::closeFile(handle);
+        if (closeCode != 0)
+            reader.fail(static_cast<std::int32_t>(closeCode));
+    }
+    return reader.result();
+}
+
+} // namespace orvanta
