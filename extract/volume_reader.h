@@ -1,0 +1,59 @@
+#pragma once
+// The decoder's byte source: the compressed stream read from DISK1.CMP,
+// DISK2.CMP, ... beside the setup executable, 2048 bytes at a time.
+
+#include <cstdint>
+#include <string>
+
+#include "core/host.h"
+#include "core/install_state.h"
+#include "core/setup_data.h"
+
+namespace orvanta {
+
+// setupDir joined with "DISK<number>.CMP".
+std::string volumePath(const std::string &setupDir, std::int32_t number);
+
+// Opens volume `number` into state.volumeHandle (read only, unshared, an
+// existing file). While it cannot be opened and the abort flag is non-zero,
+// asks for the disk with text slot 11 followed by the number (OK/Cancel): OK
+// tries again and, failing, shows text slot 12 before asking again; Cancel
+// clears the abort flag. True when the volume is open.
+bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number);
+
+// Serves the stream from state.inputBuffer (positions are 1-based in
+// inputPos/inputFill), refilling from the open volume and moving on to the
+// next volume when one runs short. Lets the host drain its messages after
+// every byte delivered. With the abort flag at 0 it delivers nothing and
+// touches nothing. The run sets the starting state (volume 1 open,
+// volumeNumber 1, inputPos 1, inputFill 0).
+class VolumeReader final {
+public:
+    VolumeReader(InstallState &state, const SetupData &data, Host &host);
+
+    // Delivers up to count bytes (the decoder asks for one at a time);
+    // actual is the number delivered, 0 once the last volume is used up.
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
+        actual = 0;
+        while (actual < count) {
+            if (state_.abortFlag == 0)
+                return;
+            if (state_.inputPos > state_.inputFill && !refill())
+                return;
+            buffer[actual++] = state_.inputBuffer[state_.inputPos - 1u];
+            ++state_.inputPos;
+            host_.drainMessages();
+        }
+    }
+
+private:
+    // Reads the next block, changing volume as needed; false when nothing came.
+    bool refill();
+    void changeVolume();
+
+    InstallState &state_;
+    const SetupData &data_;
+    Host &host_;
+};
+
+} // namespace orvanta

@@ -1,0 +1,208 @@
+#include "extract/volume_reader.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_package.h"
+#include "extract/lzhuf_decoder.h"
+#include "platform/platform.h"
+#include "scripted_host.h"
+#include "test_support.h"
+
+namespace orvanta {
+namespace {
+
+using Question = test::ScriptedHost::Question;
+
+class VolumeReaderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::setEngineTexts(data);
+        state.setupDir = dir.path() + "\\";
+        content = test::sampleBytes(30000, 7);
+        stream = test::encode(content);
+        ASSERT_GT(stream.size(), 7000u);
+    }
+    void TearDown() override {
+        if (state.volumeHandle != platform::INVALID_FILE)
+            platform::closeFile(state.volumeHandle);
+    }
+    void writeVolumes(const std::vector<std::size_t> &cuts) {
+        data.volumeCount =
+            static_cast<std::uint8_t>(test::writeVolumes(state.setupDir, stream, cuts));
+    }
+    // The run's starting state, volume 1 open.
+    void start() {
+        state.abortFlag = 1;
+        state.volumeNumber = 1;
+        state.inputPos = 1;
+        state.inputFill = 0;
+        ASSERT_TRUE(openVolume(state, data, host, 1));
+    }
+    // Pulls single bytes until one request delivers none.
+    std::vector<std::uint8_t> pullAll(VolumeReader &reader) {
+        std::vector<std::uint8_t> served;
+        for (;;) {
+            std::uint8_t byte = 0;
+            std::uint16_t actual = 7;
+            reader(&byte, 1, actual);
+            if (actual == 0)
+                return served;
+            EXPECT_EQ(actual, 1);
+            served.push_back(byte);
+            if (served.size() > stream.size() + 10)
+                return served;
+        }
+    }
+
+    test::TempDir dir;
+    InstallState state;
+    SetupData data;
+    test::ScriptedHost host;
+    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t> stream;
+};
+
+TEST_F(VolumeReaderTest, EverySplitServesTheSameStream) {
+    const struct {
+        const char *name;
+        std::vector<std::size_t> cuts;
+    } cases[] = {
+        {"one volume", {}},
+        {"first volume of one block", {2048}},
+        {"first volume of two blocks", {4096}},
+        {"one byte, then the rest", {1}},
+        {"around a block edge", {2047, 2049}},
+        {"empty middle volume", {3000, 3000}},
+        {"two empty middle volumes", {2048, 2048, 2048}},
+        {"empty first volume", {0}},
+        {"empty last volume", {stream.size()}},
+        {"all but the last byte", {stream.size() - 1}},
+        {"block-sized volumes", {2048, 4096, 6144}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        state = InstallState{};
+        state.setupDir = dir.path() + "\\";
+        host = test::ScriptedHost{};
+        writeVolumes(c.cuts);
+        start();
+        VolumeReader reader(state, data, host);
+        EXPECT_EQ(pullAll(reader), stream);
+        EXPECT_EQ(host.drains, static_cast<std::int64_t>(stream.size()));
+        // Past the end every request answers nothing and drains nothing.
+        EXPECT_TRUE(pullAll(reader).empty());
+        EXPECT_EQ(host.drains, static_cast<std::int64_t>(stream.size()));
+        EXPECT_EQ(state.volumeNumber, static_cast<std::int32_t>(data.volumeCount));
+        EXPECT_TRUE(host.questions.empty());
+
+        // And the decoder, pulling through the same kind of reader, restores the content.
+        TearDown();
+        start();
+        VolumeReader decoderSource(state, data, host);
+        std::vector<std::uint8_t> decoded;
+        auto sink = [&decoded](std::uint8_t *buffer, std::uint16_t, std::uint16_t &actual) {
+            decoded.push_back(buffer[0]);
+            actual = 1;
+        };
+        decode(static_cast<std::int32_t>(content.size()), decoderSource, sink, state.abortFlag);
+        EXPECT_EQ(decoded, content);
+    }
+}
+
+TEST_F(VolumeReaderTest, AMissingVolumeIsAskedForUntilItIsThere) {
+    const struct {
+        std::size_t firstVolume;
+        std::int64_t servedBeforePrompt; // the prompt comes with the first short read
+    } cases[] = {{5000, 4096}, {4096, 4096}, {3000, 2048}, {100, 0}};
+    const std::string prompt2 = std::string(test::DISK_PROMPT) + "2";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.firstVolume);
+        TearDown();
+        state = InstallState{};
+        state.setupDir = dir.path() + "\\";
+        host = test::ScriptedHost{};
+        writeVolumes({c.firstVolume, c.firstVolume + 3000});
+        const std::string disk2 = volumePath(state.setupDir, 2);
+        const auto disk2Bytes = test::readWholeFile(disk2);
+        ASSERT_EQ(platform::deleteFile(disk2), 0u);
+
+        host.answer(true);  // OK, but the disk is still missing
+        host.answer(false); // the wrong-disk message's answer does not count
+        host.answer(true, [&] { test::writeWholeFile(disk2, disk2Bytes); });
+        start();
+        VolumeReader reader(state, data, host);
+        EXPECT_EQ(pullAll(reader), stream);
+        const std::vector<Question> expected = {
+            {prompt2, 2, LABELS_OK_CANCEL},
+            {test::WRONG_DISK, 1, LABELS_OK_CANCEL},
+            {prompt2, 2, LABELS_OK_CANCEL},
+        };
+        EXPECT_EQ(host.questions, expected);
+        ASSERT_FALSE(host.questions.empty());
+        EXPECT_EQ(host.questions[0].drainsBefore, c.servedBeforePrompt);
+        EXPECT_EQ(state.abortFlag, 1);
+    }
+}
+
+TEST_F(VolumeReaderTest, ARefusedPromptStopsTheStream) {
+    const struct {
+        std::size_t firstVolume;
+        std::size_t served; // the request that prompted still gets a byte if one was left
+    } cases[] = {{5000, 4097}, {4096, 4096}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.firstVolume);
+        TearDown();
+        state = InstallState{};
+        state.setupDir = dir.path() + "\\";
+        host = test::ScriptedHost{};
+        writeVolumes({c.firstVolume});
+        ASSERT_EQ(platform::deleteFile(volumePath(state.setupDir, 2)), 0u);
+        host.answer(false);
+        start();
+        VolumeReader reader(state, data, host);
+        const auto served = pullAll(reader);
+        EXPECT_EQ(served,
+                  std::vector<std::uint8_t>(
+                      stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(c.served)));
+        EXPECT_EQ(state.abortFlag, 0);
+        EXPECT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(host.drains, static_cast<std::int64_t>(c.served));
+    }
+}
+
+TEST_F(VolumeReaderTest, WithTheAbortFlagDownNothingIsReadOrDrained) {
+    writeVolumes({3000});
+    start();
+    VolumeReader reader(state, data, host);
+    state.abortFlag = 0;
+    std::uint8_t byte = 0;
+    std::uint16_t actual = 9;
+    reader(&byte, 1, actual);
+    EXPECT_EQ(actual, 0);
+    EXPECT_EQ(host.drains, 0);
+    EXPECT_EQ(state.inputFill, 0);
+    EXPECT_EQ(state.inputPos, 1);
+    // The volume was not touched: raised again, the flag lets the whole stream through.
+    state.abortFlag = 1;
+    EXPECT_EQ(pullAll(reader), stream);
+}
+
+TEST_F(VolumeReaderTest, ALargerRequestTakesWhatIsLeft) {
+    writeVolumes({2500});
+    start();
+    VolumeReader reader(state, data, host);
+    std::vector<std::uint8_t> served;
+    std::uint8_t buffer[1000];
+    for (std::uint16_t actual = 1; actual != 0;) {
+        reader(buffer, sizeof buffer, actual);
+        served.insert(served.end(), buffer, buffer + actual);
+    }
+    EXPECT_EQ(served, stream);
+    EXPECT_EQ(host.drains, static_cast<std::int64_t>(stream.size()));
+}
+
+} // namespace
+} // namespace orvanta
