@@ -1,0 +1,196 @@
+#include "extract/file_splitter.h"
+
+#include <algorithm>
+
+#include "core/paths.h"
+#include "core/progress.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool hasParentLevel(const std::string &path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || isSeparator(path[i])) {
+            if (i - start == 2 && path.compare(start, 2, "..") == 0)
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+const char *const PART_SUFFIX = ".orvanta-part";
+
+} // namespace
+
+bool entryTargetSafe(const std::string &subdir, const std::string &name) {
+    if (!subdir.empty() && isSeparator(subdir.front()))
+        return false;
+    if (subdir.find(':') != std::string::npos || hasParentLevel(subdir))
+        return false;
+    const std::string fileName = fileNamePart(name);
+    return !fileName.empty() && fileName != "." && fileName != ".." &&
+           fileName.find('/') == std::string::npos;
+}
+
+FileSplitter::FileSplitter(InstallState &state, SetupData &data, Host &host,
+                           const ExtractionOptions &options)
+    : state_(state), data_(data), host_(host), options_(options) {}
+
+FileSplitter::~FileSplitter() {
+    if (staging_ != platform::INVALID_FILE)
+        platform::closeFile(staging_);
+}
+
+void FileSplitter::reportFailure(ExtractionReport::Outcome outcome, std::uint32_t code,
+                                 const std::string &path) {
+    if (options_.report == nullptr)
+        return;
+    options_.report->outcome = outcome;
+    options_.report->errorCode = code;
+    options_.report->path = path;
+}
+
+bool FileSplitter::splitAll() {
+    std::uint32_t code =
+        platform::openFile(state_.stagingPath, platform::Access::Read, platform::Share::ReadWrite,
+                           platform::Disposition::OpenExisting, staging_);
+    if (code != 0) {
+        staging_ = platform::INVALID_FILE;
+        reportFailure(ExtractionReport::Outcome::SplitFailed, code, state_.stagingPath);
+        return false;
+    }
+    bool ok = true;
+    for (const LibRec *entry = data_.fileTable.get(); entry != nullptr && ok;
+         entry = entry->next.get()) {
+        advance(state_, host_, state_.fileUnit);
+        ok = splitEntry(*entry) == 0;
+    }
+    code = platform::closeFile(staging_);
+    staging_ = platform::INVALID_FILE;
+    if (code != 0 && ok) {
+        reportFailure(ExtractionReport::Outcome::SplitFailed, code, state_.stagingPath);
+        ok = false;
+    }
+    return ok;
+}
+
+std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
+    using Outcome = ExtractionReport::Outcome;
+    if (!entryTargetSafe(entry.subdir, entry.name)) {
+        reportFailure(Outcome::EntryFailed, UNSAFE_ENTRY,
+                      joinPath(joinPath(state_.installDir, entry.subdir), entry.name));
+        return UNSAFE_ENTRY;
+    }
+    std::string directory = state_.installDir;
+    if (!entry.subdir.empty()) {
+        directory = joinPath(state_.installDir, entry.subdir);
+        if (!ensureDirectory(directory)) {
+            reportFailure(Outcome::EntryFailed, DIRECTORY_FAILED, directory);
+            return DIRECTORY_FAILED;
+        }
+    }
+    const std::string target = joinPath(directory, fileNamePart(entry.name));
+
+    // The whole stored name is compared, directory part included; a skipped
+    // or failing entry still counts.
+    if (!data_.mainProgram.empty() &&
+        platform::upperCaseAnsi(data_.mainProgram) == platform::upperCaseAnsi(entry.name))
+        state_.mainProgramPath = target;
+
+    const bool mayReplace = entry.overwrite || options_.forceOverwrite;
+    if (!mayReplace && fileExists(target))
+        return 0;
+
+    const bool ownStaging = staging_ == platform::INVALID_FILE;
+    if (ownStaging) {
+        const std::uint32_t code = platform::openFile(
+            state_.stagingPath, platform::Access::Read, platform::Share::ReadWrite,
+            platform::Disposition::OpenExisting, staging_);
+        if (code != 0) {
+            staging_ = platform::INVALID_FILE;
+            reportFailure(Outcome::SplitFailed, code, state_.stagingPath);
+            return static_cast<std::int32_t>(code);
+        }
+    }
+    const std::uint32_t code = options_.viaTemporaryName
+                                   ? writeViaTemporaryName(target, entry, mayReplace)
+                                   : copyInto(target, entry, platform::Disposition::CreateAlways);
+    if (ownStaging) {
+        platform::closeFile(staging_);
+        staging_ = platform::INVALID_FILE;
+    }
+    if (code != 0)
+        reportFailure(Outcome::EntryFailed, code, target);
+    return static_cast<std::int32_t>(code);
+}
+
+// Creates path and fills it with the entry's bytes, dated; deletes it again
+// on any failure after its creation.
+std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entry,
+                                     platform::Disposition disposition) {
+    platform::FileHandle out = platform::INVALID_FILE;
+    std::uint32_t code =
+        platform::openFile(path, platform::Access::Write, platform::Share::None, disposition, out);
+    if (code != 0)
+        return code;
+
+    // Offsets of 2^31 and more fail here, as a signed file pointer would.
+    code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
+    std::uint8_t buffer[IO_BLOCK];
+    std::uint32_t remaining = entry.size;
+    while (code == 0 && remaining > 0) {
+        const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, IO_BLOCK));
+        std::uint32_t got = 0;
+        code = platform::readFile(staging_, buffer, want, got);
+        if (code != 0)
+            break;
+        if (got == 0) {
+            // The staging file ends inside this entry's data.
+            code = platform::ERR_HANDLE_EOF;
+            break;
+        }
+        std::uint32_t written = 0;
+        code = platform::writeFile(out, buffer, got, written);
+        if (code == 0 && written != got)
+            code = platform::ERR_DISK_FULL;
+        remaining -= got;
+    }
+    if (code == 0 && data_.setupFileDate != -1)
+        platform::setFileDosDateTime(out, data_.setupFileDate); // outcome not consulted
+
+    const std::uint32_t closeCode = platform::closeFile(out);
+    if (code == 0)
+        code = closeCode;
+    if (code != 0)
+        platform::deleteFile(path);
+    return code;
+}
+
+std::uint32_t FileSplitter::writeViaTemporaryName(const std::string &target, const LibRec &entry,
+                                                  bool replace) {
+    // A name of our own beside the target, never one that is already taken.
+    std::string temporary;
+    std::uint32_t code = platform::ERR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && (code == platform::ERR_FILE_EXISTS ||
+                                            code == platform::ERR_ALREADY_EXISTS);
+         ++attempt) {
+        temporary = target + PART_SUFFIX + (attempt == 0 ? "" : std::to_string(attempt));
+        code = copyInto(temporary, entry, platform::Disposition::CreateNew);
+    }
+    if (code != 0)
+        return code;
+    code = platform::moveFile(temporary, target, replace);
+    if (code != 0)
+        platform::deleteFile(temporary);
+    return code;
+}
+
+} // namespace orvanta

@@ -1,0 +1,66 @@
+#pragma once
+// Cuts the decoded stream in the staging file into the package's files.
+
+#include <cstdint>
+#include <string>
+
+#include "core/host.h"
+#include "core/install_state.h"
+#include "core/setup_data.h"
+#include "extract/extraction_run.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+
+// splitEntry's result for a row whose target would leave the installation
+// directory (ERROR_INVALID_NAME); nothing is created for it.
+inline constexpr std::int32_t UNSAFE_ENTRY = 123;
+// splitEntry's result when the target directory cannot be created.
+inline constexpr std::int32_t DIRECTORY_FAILED = 3;
+
+// True when installDir\subdir\<file-name part of name> stays inside the
+// installation directory: subdir is relative, names no drive and has no ".."
+// level; the file-name part is a plain name. "/" counts as a separator too,
+// since Windows and the POSIX file layer both take it as one.
+bool entryTargetSafe(const std::string &subdir, const std::string &name);
+
+// Reads the staging file at state.stagingPath and writes each row of the file
+// table to state.installDir, dated with data.setupFileDate.
+class FileSplitter {
+public:
+    FileSplitter(InstallState &state, SetupData &data, Host &host,
+                 const ExtractionOptions &options);
+    ~FileSplitter();
+    FileSplitter(const FileSplitter &) = delete;
+    FileSplitter &operator=(const FileSplitter &) = delete;
+
+    // Every row in list order, advancing the progress by fileUnit before
+    // each; stops at the first row that fails. True when every row was
+    // written or skipped. Failures go to options.report.
+    bool splitAll();
+
+    // One row: 0 when written or skipped (it exists and may not be
+    // replaced), UNSAFE_ENTRY, DIRECTORY_FAILED, or the Windows error code of
+    // the file operation that failed (ERR_HANDLE_EOF when the staging file
+    // ends inside the row's data). A failed target is deleted; with
+    // viaTemporaryName an existing target is never touched on failure. Sets
+    // state.mainProgramPath when the row is the main program. Outside
+    // splitAll it opens the staging file for the one row.
+    std::int32_t splitEntry(const LibRec &entry);
+
+private:
+    std::uint32_t copyInto(const std::string &path, const LibRec &entry,
+                           platform::Disposition disposition);
+    std::uint32_t writeViaTemporaryName(const std::string &target, const LibRec &entry,
+                                        bool replace);
+    void reportFailure(ExtractionReport::Outcome outcome, std::uint32_t code,
+                       const std::string &path);
+
+    InstallState &state_;
+    SetupData &data_;
+    Host &host_;
+    const ExtractionOptions &options_;
+    platform::FileHandle staging_ = platform::INVALID_FILE;
+};
+
+} // namespace orvanta
