@@ -80,9 +80,13 @@ void paintBackdrop(HWND window, const InstallState &state, const SetupData &data
     HDC dc = BeginPaint(window, &paint);
     if (!dc)
         return;
+    drawBackdrop(dc, state, data);
+    EndPaint(window, &paint);
+}
+
+void drawBackdrop(HDC dc, const InstallState &state, const SetupData &data) {
     paintGradient(dc, state, data);
     paintTexts(dc, state, data);
-    EndPaint(window, &paint);
 }
 
 LRESULT CALLBACK backdropWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -25,5 +25,8 @@ LRESULT CALLBACK backdropWindowProc(HWND window, UINT message, WPARAM wParam, LP
 
 // The whole paint, between BeginPaint and EndPaint.
 void paintBackdrop(HWND window, const InstallState &state, const SetupData &data);
+// Gradient, title and footer onto any drawing context, over the screen-sized
+// area whatever the context clips to.
+void drawBackdrop(HDC dc, const InstallState &state, const SetupData &data);
 
 } // namespace orvanta::ui
