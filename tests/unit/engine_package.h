@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ inline int writeVolumes(const std::string &setupDir, const std::vector<std::uint
     int number = 1;
     for (std::size_t i = 0; i <= cuts.size(); ++i, ++number) {
         const std::size_t to = i < cuts.size() ? cuts[i] : stream.size();
+        if (to < from || to > stream.size())
+            throw std::invalid_argument("volume cut outside the stream");
         writeWholeFile(volumePath(setupDir, number),
                        std::vector<std::uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(from),
                                                  stream.begin() + static_cast<std::ptrdiff_t>(to)));

@@ -1,0 +1,109 @@
+#include "extract/extraction_run.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "extract/file_splitter.h"
+#include "extract/lzhuf_decoder.h"
+#include "extract/staging_writer.h"
+#include "extract/volume_reader.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+
+namespace {
+
+// ERROR_FILE_TOO_LARGE: the progress counters and the decoder count in
+// signed 32 bits, so a package must stay inside that range.
+constexpr std::uint32_t ERR_FILE_TOO_LARGE = 223;
+
+void closeIfOpen(platform::FileHandle &handle) {
+    if (handle != platform::INVALID_FILE)
+        platform::closeFile(handle);
+    handle = platform::INVALID_FILE;
+}
+
+} // namespace
+
+std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
+                           const ExtractionOptions &options) {
+    using Outcome = ExtractionReport::Outcome;
+    ExtractionReport ownReport;
+    ExtractionReport &report = options.report != nullptr ? *options.report : ownReport;
+    report = ExtractionReport{};
+    ExtractionOptions splitOptions = options;
+    splitOptions.report = &report;
+    auto fail = [&](Outcome outcome, std::uint32_t code, const std::string &path) {
+        state.abortFlag = 0;
+        report.outcome = outcome;
+        report.errorCode = code;
+        report.path = path;
+        return state.abortFlag;
+    };
+
+    state.volumeHandle = platform::INVALID_FILE;
+    state.stagingHandle = platform::INVALID_FILE;
+    state.volumeNumber = 1;
+
+    // Without entries there is nothing to split and no per-file unit.
+    const std::int64_t totalSize = data.totalSize;
+    const std::int64_t entries = std::max<std::int64_t>(data.entryCount, 0);
+    const std::int64_t fileUnit = entries > 0 ? totalSize / (3 * entries) : 0;
+    const std::int64_t progressTotal = totalSize + entries * fileUnit;
+    if (progressTotal > std::numeric_limits<std::int32_t>::max())
+        return fail(Outcome::StagingFailed, ERR_FILE_TOO_LARGE, state.stagingPath);
+
+    std::uint32_t code =
+        platform::openFile(state.stagingPath, platform::Access::ReadWrite, platform::Share::None,
+                           platform::Disposition::CreateAlways, state.stagingHandle);
+    if (code != 0 &&
+        platform::openFile(state.stagingPath, platform::Access::Write, platform::Share::ReadWrite,
+                           platform::Disposition::OpenExisting, state.stagingHandle) != 0) {
+        state.stagingHandle = platform::INVALID_FILE;
+        return fail(Outcome::StagingFailed, code, state.stagingPath);
+    }
+
+    state.volumeNumber = 1;
+    state.inputPos = 1;
+    state.inputFill = 0;
+    state.outputPos = 1;
+    state.fileUnit = static_cast<std::int32_t>(fileUnit);
+    state.progressTotal = static_cast<std::int32_t>(progressTotal);
+
+    StagingWriter writer(state, host);
+    try {
+        // The stream starts with the first byte of DISK1.CMP; nothing is read
+        // before the decode.
+        if (openVolume(state, data, host, 1)) {
+            VolumeReader reader(state, data, host);
+            decode(static_cast<std::int32_t>(totalSize), reader, writer, state.abortFlag);
+            std::uint8_t unused = 0;
+            std::uint16_t actual = 0;
+            writer(&unused, 0, actual);
+        }
+    } catch (...) {
+        closeIfOpen(state.volumeHandle);
+        closeIfOpen(state.stagingHandle);
+        throw;
+    }
+    closeIfOpen(state.volumeHandle);
+    code = platform::closeFile(state.stagingHandle);
+    state.stagingHandle = platform::INVALID_FILE;
+
+    if (state.abortFlag == 0) {
+        if (writer.writeError() != 0)
+            return fail(Outcome::StagingFailed, writer.writeError(), state.stagingPath);
+        // Nothing of ours failed: the user refused a disk or cancelled.
+        report.outcome = Outcome::Cancelled;
+        return state.abortFlag;
+    }
+    if (code != 0)
+        return fail(Outcome::StagingFailed, code, state.stagingPath);
+
+    FileSplitter splitter(state, data, host, splitOptions);
+    if (!splitter.splitAll())
+        state.abortFlag = 0; // the splitter has filled in the report
+    return state.abortFlag;
+}
+
+} // namespace orvanta
