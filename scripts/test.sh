@@ -15,6 +15,11 @@ cmake --build --preset native -j "$jobs"
 echo "== native tests"
 ctest --preset native -j "$jobs"
 
+echo "== fuzz build (clang, libFuzzer) and a short run of every fuzz target"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
+
 # The shipped installer is the 32-bit build. 32-bit Wine needs a kernel that
 # runs 32-bit programs; where it cannot start, the same code is tested in a
 # 64-bit build under 64-bit Wine instead, and the 32-bit build is only built.

@@ -1,0 +1,133 @@
+// A whole package (SETUP.EXE and up to three volumes) through what
+// `orvanta list` and `orvanta test` run: the strict block check, the file
+// table check, the volume check and the decode of the whole stream. Any
+// input must end in a problem that names a file, or pass; and what passes
+// must hold what the checks promise.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "core/setup_data.h"
+#include "fuzz/fuzz_support.h"
+#include "pack/codepage.h"
+#include "pack/package_check.h"
+#include "pack/package_writer.h"
+
+using namespace orvanta;
+
+namespace {
+
+// Streams longer than this are not decoded: their cost grows with totalSize
+// and not with the input, which would only slow the search down.
+constexpr std::uint32_t STREAM_CHECK_CAP = 1u << 18;
+
+void checkProblem(const PackageProblem &problem) {
+    fuzz::check(!problem.file.empty() && !problem.problem.empty(),
+                "a problem without a file or a text");
+}
+
+void checkText(const std::string &text) {
+    std::string back;
+    std::string problem;
+    fuzz::check(utf8ToWindows1252(windows1252ToUtf8(text), back, problem) && back == text,
+                "a block string does not survive the listing's UTF-8 form");
+}
+
+// Where the installer would write the row, resolved the way the system
+// resolves a path: "\" and "/" both separate, "." stays, ".." goes up.
+bool targetLeavesFolder(const LibRec &row) {
+    const std::string base = "C:\\TARGET";
+    const std::string folder = row.subdir.empty() ? base : joinPath(base, row.subdir);
+    const std::string target = joinPath(folder, fileNamePart(row.name));
+    std::vector<std::string> parts;
+    std::string part;
+    const std::string relative = target.substr(base.size());
+    for (std::size_t i = 0; i <= relative.size(); ++i) {
+        if (i == relative.size() || relative[i] == '\\' || relative[i] == '/') {
+            if (part == "..") {
+                if (parts.empty())
+                    return true;
+                parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                if (part.find(':') != std::string::npos)
+                    return true;
+                parts.push_back(part);
+            }
+            part.clear();
+        } else {
+            part += relative[i];
+        }
+    }
+    // Nothing left means the target is the folder itself, not a file in it.
+    return parts.empty();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+    static const std::string folder = [] {
+        const std::string path = fuzz::scratchDir() + "\\package";
+        ensureDirectory(path);
+        return path;
+    }();
+    fuzz::emptyFolder(folder);
+    const fuzz::PackageInput input = fuzz::splitPackageInput(bytes, size);
+    const std::string setupPath = joinPath(folder, "SETUP.EXE");
+    fuzz::writeFile(setupPath, input.setup);
+    for (std::size_t i = 0; i < input.volumes.size(); ++i)
+        fuzz::writeFile(joinPath(folder, volumeFileName(static_cast<std::uint32_t>(i + 1))),
+                        input.volumes[i]);
+
+    // list
+    SetupData data;
+    if (const PackageProblem problem = loadPackageBlock(setupPath, data)) {
+        checkProblem(problem);
+        return 0;
+    }
+    const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
+    fuzz::check(rows.size() == static_cast<std::size_t>(data.entryCount),
+                "entryCount differs from the rows listed");
+    checkText(data.mainProgram);
+    for (const std::string &text : data.texts)
+        checkText(text);
+    for (const LibRec *row : rows) {
+        checkText(row->subdir);
+        checkText(row->name);
+    }
+
+    // test
+    std::vector<std::string> notes;
+    if (const PackageProblem problem = checkFileTable(setupPath, data, notes)) {
+        checkProblem(problem);
+        return 0;
+    }
+    fuzz::check(data.totalSize <= MAX_PACKAGE_SIZE, "a totalSize over the limit passed");
+    for (const LibRec *row : rows) {
+        fuzz::check(!targetLeavesFolder(*row), "a row whose target leaves the folder passed");
+        fuzz::check(std::uint64_t{row->offset} + row->size <= data.totalSize,
+                    "a row beyond the stream passed");
+    }
+    if (const PackageProblem problem = checkVolumesPresent(folder, data)) {
+        checkProblem(problem);
+        fuzz::check(volumesUsed(data) > input.volumes.size(), "a present volume was missed");
+        return 0;
+    }
+    fuzz::check(volumesUsed(data) <= input.volumes.size(), "a missing volume was not noticed");
+    if (data.totalSize > STREAM_CHECK_CAP)
+        return 0;
+    StreamStats stats;
+    if (const PackageProblem problem = checkStream(folder, data, stats)) {
+        checkProblem(problem);
+        return 0;
+    }
+    std::uint64_t volumeBytes = 0;
+    for (std::size_t i = 0; i < volumesUsed(data); ++i)
+        volumeBytes += input.volumes[i].size();
+    fuzz::check(stats.volumeBytes == volumeBytes, "volume bytes miscounted");
+    fuzz::check(stats.bitsUsed <= volumeBytes * 8, "a stream that ran out passed");
+    fuzz::check(stats.decodedBytes >= data.totalSize, "fewer bytes decoded than totalSize");
+    return 0;
+}
