@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pack/lzhuf_encoder.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace orvanta {
@@ -229,6 +233,145 @@ TEST(LzhufDecoder, CallbackExceptionsPassThrough) {
     RecordingSink quiet;
     EXPECT_THROW(decode(10, failingSource, quiet, go), ElzhException);
     EXPECT_TRUE(quiet.out.empty());
+}
+
+Bytes randomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (auto &b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// Words drawn with a skewed distribution, with line breaks: compressible in
+// the way prose and source code are.
+Bytes text(std::size_t size, std::uint32_t seed) {
+    static const char *const words[] = {
+        "the",    "installer", "copies", "files",  "into",  "a",       "directory", "and",
+        "each",   "volume",    "holds",  "part",   "of",    "stream",  "while",     "user",
+        "waits;", "progress",  "bar",    "moves",  "from",  "left",    "to",        "right,",
+        "when",   "done",      "it",     "offers", "start", "program", "folder",    "shortcuts",
+    };
+    std::mt19937 random(seed);
+    std::string out;
+    while (out.size() < size) {
+        const std::size_t word = std::min(random() % 32, random() % 32);
+        out += words[word];
+        out += random() % 11 == 0 ? "\n" : " ";
+    }
+    out.resize(size);
+    return Bytes(out.begin(), out.end());
+}
+
+Bytes runs(std::size_t size) {
+    Bytes bytes;
+    for (std::size_t run = 0; bytes.size() < size; ++run)
+        bytes.insert(bytes.end(), 1 + (run * 7919) % 5000,
+                     static_cast<std::uint8_t>(run % 3 ? 0 : 'A' + run % 26));
+    bytes.resize(size);
+    return bytes;
+}
+
+// The first megabyte of this test program: machine code, tables and strings
+// of whatever platform runs it.
+Bytes executable() {
+    Bytes bytes = test::readWholeFile(platform::moduleFileName());
+    if (bytes.size() > (1u << 20))
+        bytes.resize(1u << 20);
+    return bytes;
+}
+
+Bytes decodeAll(const Bytes &stream, std::size_t length, std::uint64_t *consumed = nullptr) {
+    MemorySource source(stream);
+    RecordingSink sink;
+    const std::int32_t go = 1;
+    const std::uint64_t bits = decode(static_cast<std::int32_t>(length), source, sink, go);
+    if (consumed)
+        *consumed = bits;
+    return sink.out;
+}
+
+TEST(LzhufEncoder, RoundTripsThroughTheDecoder) {
+    const struct {
+        const char *what;
+        Bytes input;
+        double maxRatio; // compressed size / input size it must not exceed
+    } cases[] = {
+        {"empty", {}, 0},
+        {"one byte", {0x42}, 2.0},
+        {"spaces only: matches into the initial ring", Bytes(60, ' '), 0.05},
+        {"zeros: one byte repeated by overlapping matches", Bytes(100000, 0), 0.03},
+        {"runs of varying lengths", runs(200000), 0.05},
+        {"random bytes: literals only, many rebuilds", randomBytes(300000, 7), 1.01},
+        {"text, past the window many times", text(600000, 11), 0.40},
+        {"an executable", executable(), 0.80},
+        {"a period just inside the window",
+         [] {
+             Bytes period = randomBytes(4095, 3);
+             Bytes bytes;
+             for (int i = 0; i < 10; ++i)
+                 bytes.insert(bytes.end(), period.begin(), period.end());
+             return bytes;
+         }(),
+         0.15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes stream = lzhufEncode(c.input.data(), c.input.size());
+        std::uint64_t consumed = 0;
+        Bytes decoded = decodeAll(stream, c.input.size(), &consumed);
+        // A final match may run past the length only in streams that were
+        // cut short; ours end exactly.
+        EXPECT_EQ(decoded.size(), c.input.size());
+        EXPECT_TRUE(decoded == c.input);
+        // Every byte of the stream is needed, and only the padding of the
+        // last one is left over.
+        EXPECT_LE(consumed, 8 * stream.size());
+        EXPECT_GT(consumed + 8, 8 * stream.size());
+        EXPECT_LE(static_cast<double>(stream.size()),
+                  c.maxRatio * static_cast<double>(c.input.size()))
+            << stream.size() << " bytes";
+    }
+}
+
+TEST(LzhufEncoder, StreamsInAnyPiecesAlike) {
+    // Long enough for the window to slide through the encoder's buffer.
+    Bytes input = text(350000, 5);
+    const Bytes binary = randomBytes(50000, 9);
+    input.insert(input.begin() + 200000, binary.begin(), binary.end());
+    const Bytes whole = lzhufEncode(input.data(), input.size());
+
+    for (std::size_t piece : {1u, 7u, 4093u, 65537u, 300001u}) {
+        SCOPED_TRACE(piece);
+        Bytes stream;
+        std::size_t calls = 0;
+        LzhufEncoder encoder([&](const std::uint8_t *data, std::size_t size) {
+            stream.insert(stream.end(), data, data + size);
+            ++calls;
+        });
+        for (std::size_t at = 0; at < input.size(); at += piece)
+            encoder.write(input.data() + at, std::min(piece, input.size() - at));
+        encoder.finish();
+        EXPECT_TRUE(stream == whole);
+        EXPECT_EQ(encoder.bytesIn(), input.size());
+        EXPECT_EQ(encoder.bytesOut(), whole.size());
+        encoder.finish(); // a second finish adds nothing
+        EXPECT_EQ(encoder.bytesOut(), whole.size());
+    }
+    EXPECT_TRUE(decodeAll(whole, input.size()) == input);
+}
+
+TEST(LzhufEncoder, ConsumedBitsTellATruncatedStream) {
+    const Bytes input = text(50000, 21);
+    const Bytes stream = lzhufEncode(input.data(), input.size());
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, stream.size() / 2, stream.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const Bytes shortStream(stream.begin(), stream.end() - static_cast<std::ptrdiff_t>(cut));
+        std::uint64_t consumed = 0;
+        const Bytes decoded = decodeAll(shortStream, input.size(), &consumed);
+        EXPECT_GE(decoded.size(), input.size()); // never ends early
+        EXPECT_EQ(consumed > 8 * shortStream.size(), cut > 0);
+    }
 }
 
 } // namespace
