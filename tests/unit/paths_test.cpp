@@ -199,21 +199,28 @@ TEST(PathFiles, EnsureDirectoryFailsWhereTheLastLevelCannotBeMade) {
     const std::string drive = missingDrive();
     ASSERT_FALSE(drive.empty());
 
+    // Windows answers 3 for a directory on a missing drive; Wine answers 2
+    // for its first level. Either way the creation fails.
+    constexpr std::int32_t ANY_FAILURE = -1;
     struct Case {
         std::string path;
         std::int32_t code;
     };
     const Case cases[] = {
         // The drive itself is never tested, so only the directory fails.
-        {drive + "\\DIR", static_cast<std::int32_t>(platform::ERR_PATH_NOT_FOUND)},
-        {drive + "\\DIR\\SUB", static_cast<std::int32_t>(platform::ERR_PATH_NOT_FOUND)},
+        {drive + "\\DIR", ANY_FAILURE},
+        {drive + "\\DIR\\SUB", ANY_FAILURE},
         {dir.file("plain"), static_cast<std::int32_t>(platform::ERR_ALREADY_EXISTS)},
         {dir.file("plain\\below"), static_cast<std::int32_t>(platform::ERR_PATH_NOT_FOUND)},
     };
     for (const Case &c : cases) {
         std::int32_t code = 0;
         createDirectoryTree(c.path, code);
-        EXPECT_EQ(code, c.code) << c.path;
+        if (c.code == ANY_FAILURE) {
+            EXPECT_NE(code, 0) << c.path;
+        } else {
+            EXPECT_EQ(code, c.code) << c.path;
+        }
         EXPECT_FALSE(ensureDirectory(c.path)) << c.path;
     }
 }

@@ -60,12 +60,13 @@ constexpr std::uint32_t IMAGE_SIZE = 0x0120;
 
 // Image, block, trailer. trailer defaults to the block's offset.
 Bytes package(const BlockWriter &block, std::int64_t trailer = -1) {
-    Bytes file(IMAGE_SIZE, 0xCC);
-    file.insert(file.end(), block.bytes().begin(), block.bytes().end());
-    BlockWriter end;
-    end.u32(trailer < 0 ? IMAGE_SIZE : static_cast<std::uint32_t>(trailer));
-    file.insert(file.end(), end.bytes().begin(), end.bytes().end());
-    return file;
+    BlockWriter file;
+    for (std::uint32_t i = 0; i < IMAGE_SIZE; ++i)
+        file.byte(0xCC);
+    for (std::uint8_t b : block.bytes())
+        file.byte(b);
+    file.u32(trailer < 0 ? IMAGE_SIZE : static_cast<std::uint32_t>(trailer));
+    return file.bytes();
 }
 
 struct RowValues {
