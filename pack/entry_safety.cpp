@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "extract/file_splitter.h"
 #include "pack/codepage.h"
 
 namespace orvanta {
@@ -26,6 +27,9 @@ std::vector<std::string> components(const std::string &path) {
 } // namespace
 
 std::string entryTargetProblem(const std::string &subdir, const std::string &name) {
+    // The splitter's rule decides; this only says why it refuses.
+    if (entryTargetSafe(subdir, name))
+        return {};
     const std::string shownSubdir = windows1252ToUtf8(subdir);
     const std::string shownName = windows1252ToUtf8(name);
     if (!subdir.empty() && isSeparator(subdir[0]))
@@ -43,7 +47,7 @@ std::string entryTargetProblem(const std::string &subdir, const std::string &nam
         return "name \"" + shownName + "\" leaves no file name";
     if (fileName.find('/') != std::string::npos)
         return "name \"" + shownName + "\" holds \"/\", a separator on Windows";
-    return {};
+    return "the target leaves the installation folder";
 }
 
 } // namespace orvanta

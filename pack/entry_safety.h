@@ -1,5 +1,5 @@
 #pragma once
-// Whether a file table row's target stays inside the installation directory.
+// Why a file table row's target would leave the installation directory.
 //
 // The installer writes a row to installDir\subdir\<file-name part of name>.
 // Windows also takes "/" as a separator, so both count here, whatever the

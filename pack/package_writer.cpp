@@ -16,10 +16,6 @@ namespace {
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 constexpr const char *TEMPORARY_SUFFIX = ".orvanta-part";
 
-std::string systemProblem(std::uint32_t code) {
-    return "system error " + std::to_string(code);
-}
-
 // An output under a temporary name beside its final one; removed unless
 // committed.
 class OutputFile {
@@ -30,7 +26,7 @@ public:
             platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
                                platform::Disposition::CreateAlways, handle_);
         if (code != 0)
-            throw EPackError(shown(temporaryPath_) + ": cannot create (" + systemProblem(code) +
+            throw EPackError(shown(temporaryPath_) + ": cannot create (" + systemErrorText(code) +
                              ")");
     }
     OutputFile(const OutputFile &) = delete;
@@ -50,7 +46,7 @@ public:
             const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
             if (code != 0 || actual != piece)
                 throw EPackError(shown(finalPath_) + ": cannot write (" +
-                                 (code ? systemProblem(code) : std::string("disk full?")) + ")");
+                                 (code ? systemErrorText(code) : std::string("disk full?")) + ")");
             data += piece;
             size -= piece;
             written_ += piece;
@@ -61,19 +57,19 @@ public:
         const std::uint32_t code = platform::setFileDosDateTime(handle_, dosDateTime);
         if (code != 0)
             throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
-                             systemProblem(code) + ")");
+                             systemErrorText(code) + ")");
     }
 
     void finishWriting() {
         const std::uint32_t code = close();
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot write (" + systemProblem(code) + ")");
+            throw EPackError(shown(finalPath_) + ": cannot write (" + systemErrorText(code) + ")");
     }
 
     void commit() {
         const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot put in place (" + systemProblem(code) +
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" + systemErrorText(code) +
                              ")");
         renamed_ = true;
     }
@@ -168,7 +164,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
                                             platform::Disposition::OpenExisting, handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
-                         systemProblem(code) + ")");
+                         systemErrorText(code) + ")");
     std::vector<std::uint8_t> buffer(READ_CHUNK);
     std::uint64_t length = 0;
     for (;;) {
@@ -183,7 +179,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
     platform::closeFile(handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot read the installer stub (" +
-                         systemProblem(code) + ")");
+                         systemErrorText(code) + ")");
     if (length == 0)
         throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is empty");
     // The installer seeks to the block with a signed 32-bit offset.

@@ -1,0 +1,100 @@
+// orvanta list PKG [--json]: the header, texts and file table of a package.
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/package_support.h"
+#include "pack/codepage.h"
+#include "pack/package_check.h"
+#include "pack/setup_block_writer.h"
+#include "platform/platform.h"
+
+namespace orvanta::cli {
+
+namespace {
+
+struct ListArguments {
+    std::string package;
+    bool json = false;
+};
+
+std::string targetOf(const LibRec &row) {
+    return windows1252ToUtf8(row.subdir.empty() ? row.name : row.subdir + "\\" + row.name);
+}
+
+void printJson(const SetupData &data) {
+    std::printf("{\n");
+    std::printf("  \"gradientTop\": %s,\n", jsonString(colorText(data.gradientTop)).c_str());
+    std::printf("  \"gradientBottom\": %s,\n", jsonString(colorText(data.gradientBottom)).c_str());
+    std::printf("  \"titleColor\": %s,\n", jsonString(colorText(data.titleColor)).c_str());
+    std::printf("  \"totalSize\": %u,\n", data.totalSize);
+    std::printf("  \"volumeCount\": %u,\n", static_cast<unsigned>(data.volumeCount));
+    std::printf("  \"mainProgram\": %s,\n",
+                jsonString(windows1252ToUtf8(data.mainProgram)).c_str());
+    const std::string date = dosDateTimeText(data.setupFileDate);
+    std::printf("  \"setupFileDate\": %s,\n", date.empty() ? "null" : jsonString(date).c_str());
+    std::printf("  \"texts\": {\n");
+    for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
+        std::printf("    %s: %s%s\n", jsonString(textSlotKey(slot)).c_str(),
+                    jsonString(windows1252ToUtf8(data.text(slot))).c_str(),
+                    slot + 1 < TEXT_SLOT_COUNT ? "," : "");
+    std::printf("  },\n");
+    std::printf("  \"files\": [");
+    const auto rows = rowsInBlockOrder(data);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LibRec &row = *rows[i];
+        std::printf("%s\n    {\"subdir\": %s, \"name\": %s, \"offset\": %u, \"size\": %u, "
+                    "\"overwrite\": %s}",
+                    i ? "," : "", jsonString(windows1252ToUtf8(row.subdir)).c_str(),
+                    jsonString(windows1252ToUtf8(row.name)).c_str(), row.offset, row.size,
+                    row.overwrite ? "true" : "false");
+    }
+    std::printf("%s]\n}\n", rows.empty() ? "" : "\n  ");
+}
+
+void printText(const SetupData &data, const std::string &shownPath) {
+    std::printf("%s\n", shownPath.c_str());
+    std::printf("  totalSize       %u bytes\n", data.totalSize);
+    std::printf("  volumeCount     %u\n", static_cast<unsigned>(data.volumeCount));
+    std::printf("  mainProgram     %s\n", windows1252ToUtf8(data.mainProgram).c_str());
+    std::printf("  gradientTop     %s\n", colorText(data.gradientTop).c_str());
+    std::printf("  gradientBottom  %s\n", colorText(data.gradientBottom).c_str());
+    std::printf("  titleColor      %s\n", colorText(data.titleColor).c_str());
+    const std::string date = dosDateTimeText(data.setupFileDate);
+    std::printf("  date            %s\n", date.empty() ? "(none)" : date.c_str());
+    std::printf("texts\n");
+    for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
+        std::printf("  %2d %-16s %s\n", slot, textSlotKey(slot),
+                    windows1252ToUtf8(data.text(slot)).c_str());
+    const auto rows = rowsInBlockOrder(data);
+    std::printf("files (%zu, in block order)\n", rows.size());
+    std::printf("  %10s %10s  %-9s  %s\n", "offset", "size", "overwrite", "target");
+    for (const LibRec *row : rows)
+        std::printf("  %10u %10u  %-9s  %s\n", row->offset, row->size,
+                    row->overwrite ? "yes" : "no", targetOf(*row).c_str());
+}
+
+int runList(const ListArguments &arguments) {
+    SetupData data;
+    if (const PackageProblem problem = loadPackageBlock(userPath(arguments.package), data))
+        failWith(problem);
+    if (arguments.json)
+        printJson(data);
+    else
+        printText(data, arguments.package);
+    return EXIT_OK;
+}
+
+const Command listCommand(20, [](CLI::App &parent, int &exitStatus) {
+    auto arguments = std::make_shared<ListArguments>();
+    CLI::App *command =
+        parent.add_subcommand("list", "Show the header, texts and files of a package");
+    command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
+    command->add_flag("--json", arguments->json, "print JSON for scripts");
+    command->callback([arguments, &exitStatus] { exitStatus = runList(*arguments); });
+});
+
+} // namespace
+
+} // namespace orvanta::cli

@@ -1,0 +1,32 @@
+#pragma once
+// Pieces the package commands share: user paths, problem lines, and the
+// forms in which a listing shows colours and dates.
+
+#include <cstdint>
+#include <string>
+
+#include "cli/command.h"
+#include "pack/package_check.h"
+
+namespace orvanta::cli {
+
+// A path as the user typed it, in the installer's form.
+std::string userPath(const std::string &nativePath);
+// The same made absolute, so that ensureDirectory creates every level (it
+// leaves relative names of one or two characters alone).
+std::string userDirectory(const std::string &nativePath);
+
+// The exit status for a problem, as documented: a package that cannot be
+// read at all is a failure, a damaged or incomplete one is damaged.
+int statusFor(const PackageProblem &problem);
+[[noreturn]] void failWith(const PackageProblem &problem);
+
+// 0x00BBGGRR as "#RRGGBB".
+std::string colorText(std::uint32_t colorReference);
+// A DOS date-time (date in the high 16 bits) as "YYYY-MM-DDTHH:MM:SS";
+// empty for -1.
+std::string dosDateTimeText(std::int32_t dosDateTime);
+// A JSON string literal of UTF-8 text.
+std::string jsonString(const std::string &utf8);
+
+} // namespace orvanta::cli

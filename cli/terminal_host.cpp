@@ -1,0 +1,169 @@
+#include "cli/terminal_host.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "pack/codepage.h"
+
+namespace orvanta::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interruptSeen = 0;
+
+extern "C" void onInterrupt(int) {
+    interruptSeen = 1;
+}
+
+std::string lowerAscii(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string &text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// 0 for the first button, 1 for the second, -1 when the answer names neither.
+int buttonOf(const std::string &answer, const std::vector<std::string> &labels) {
+    const std::string given = lowerAscii(trimmed(answer));
+    if (given.empty())
+        return -1;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (given == std::to_string(i + 1) || given == lowerAscii(labels[i]))
+            return static_cast<int>(i);
+    }
+    // A first letter counts when it tells the labels apart.
+    if (given.size() == 1) {
+        int match = -1;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (!labels[i].empty() && lowerAscii(labels[i].substr(0, 1)) == given)
+                match = match == -1 ? static_cast<int>(i) : -2;
+        }
+        if (match >= 0)
+            return match;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool stdinIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+bool stderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void catchInterrupts() {
+#ifdef _WIN32
+    // The C runtime restores the default before calling the handler, so a
+    // second Ctrl-C ends the process.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+#else
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a question waiting on the terminal returns at once.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
+bool interrupted() {
+    return interruptSeen != 0;
+}
+
+void ProgressLine::show(std::int32_t percent) {
+    if (!enabled_ || percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    const int width = 40;
+    const int clamped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    const int filled = clamped * width / 100;
+    std::string line = "\r[";
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(width - filled), '.');
+    line += "] " + std::to_string(percent) + "%";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void ProgressLine::end() {
+    if (drawn_) {
+        std::fputs("\n", stderr);
+        std::fflush(stderr);
+    }
+    drawn_ = false;
+    lastPercent_ = -1;
+}
+
+TerminalHost::TerminalHost(InstallState &state, bool interactive, bool progressBar)
+    : state_(state), interactive_(interactive), bar_(progressBar) {}
+
+bool TerminalHost::ask(const std::string &text, int buttonCount, int labelSet) {
+    lastQuestion_ = windows1252ToUtf8(text);
+    std::vector<std::string> labels;
+    for (int i = 0; i < buttonCount && i < 2; ++i)
+        labels.push_back(windows1252ToUtf8(state_.labels(labelSet)[static_cast<std::size_t>(i)]));
+    bar_.end();
+    if (!interactive_ || interrupted()) {
+        refusedWithoutTerminal_ = !interactive_;
+        return false;
+    }
+    std::string choices;
+    for (const std::string &label : labels)
+        choices += (choices.empty() ? "" : "/") + label;
+    for (;;) {
+        std::fprintf(stderr, "%s [%s] ", lastQuestion_.c_str(), choices.c_str());
+        std::fflush(stderr);
+        std::string answer;
+        if (!std::getline(std::cin, answer) || interrupted()) {
+            std::fputs("\n", stderr);
+            return false;
+        }
+        if (buttonCount == 1)
+            return true;
+        const int button = buttonOf(answer, labels);
+        if (button >= 0)
+            return button == 0;
+    }
+}
+
+void TerminalHost::drainMessages() {
+    if (interruptSeen)
+        state_.abortFlag = 0;
+}
+
+void TerminalHost::showProgress(std::int32_t percent, std::int32_t, std::int32_t) {
+    drainMessages();
+    bar_.show(percent);
+}
+
+} // namespace orvanta::cli

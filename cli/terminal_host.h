@@ -1,0 +1,62 @@
+#pragma once
+// The command-line host of the extraction engine: questions on the terminal,
+// a progress bar on stderr, and Ctrl-C (or SIGTERM) turned into a cancel.
+
+#include <cstdint>
+#include <string>
+
+#include "core/host.h"
+#include "core/install_state.h"
+
+namespace orvanta::cli {
+
+bool stdinIsTerminal();
+bool stderrIsTerminal();
+
+// From now on SIGINT and SIGTERM only set a flag, which interrupted() reads;
+// a second signal ends the process as usual.
+void catchInterrupts();
+bool interrupted();
+
+// A one-line bar on stderr, redrawn in place; does nothing unless enabled.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+    ~ProgressLine() { end(); }
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    void show(std::int32_t percent);
+    // Leaves the line, so that other output starts on a fresh one.
+    void end();
+
+private:
+    bool enabled_;
+    bool drawn_ = false;
+    std::int32_t lastPercent_ = -1;
+};
+
+class TerminalHost : public Host {
+public:
+    // Without interactive, every question is answered false (never the first
+    // button by default), and refusedWithoutTerminal() tells so afterwards.
+    TerminalHost(InstallState &state, bool interactive, bool progressBar);
+
+    bool ask(const std::string &text, int buttonCount, int labelSet) override;
+    void drainMessages() override;
+    void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override;
+
+    void endProgress() { bar_.end(); }
+    bool refusedWithoutTerminal() const { return refusedWithoutTerminal_; }
+    // UTF-8 text of the last question asked.
+    const std::string &lastQuestion() const { return lastQuestion_; }
+
+private:
+    InstallState &state_;
+    bool interactive_;
+    ProgressLine bar_;
+    bool refusedWithoutTerminal_ = false;
+    std::string lastQuestion_;
+};
+
+} // namespace orvanta::cli

@@ -1,0 +1,57 @@
+// orvanta test PKG: checks a package without writing anything.
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/package_support.h"
+#include "core/paths.h"
+#include "extract/lzhuf_decoder.h"
+#include "pack/package_check.h"
+
+namespace orvanta::cli {
+
+namespace {
+
+int runTest(const std::string &package) {
+    const std::string setupPath = userPath(package);
+    SetupData data;
+    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
+        failWith(problem);
+    std::vector<std::string> notes;
+    if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
+        failWith(problem);
+    const std::string setupDir = directoryPart(setupPath);
+    if (const PackageProblem problem = checkVolumesPresent(setupDir, data))
+        failWith(problem);
+    StreamStats stats;
+    try {
+        if (const PackageProblem problem = checkStream(setupDir, data, stats))
+            failWith(problem);
+    } catch (const ElzhException &e) {
+        throw CommandError{package + ": " + e.what(), EXIT_FAILURE_GENERAL};
+    }
+    const std::uint64_t bytesUsed = (stats.bitsUsed + 7) / 8;
+    if (stats.volumeBytes > bytesUsed)
+        notes.push_back(std::to_string(stats.volumeBytes - bytesUsed) +
+                        " bytes at the end of the volumes are not used by the stream");
+    for (const std::string &note : notes)
+        std::printf("note: %s\n", note.c_str());
+    std::printf("OK: %s: %d files, %u bytes, %llu compressed bytes in %u volume%s\n",
+                package.c_str(), data.entryCount, data.totalSize,
+                static_cast<unsigned long long>(stats.volumeBytes), volumesUsed(data),
+                volumesUsed(data) == 1 ? "" : "s");
+    return EXIT_OK;
+}
+
+const Command testCommand(30, [](CLI::App &parent, int &exitStatus) {
+    auto package = std::make_shared<std::string>();
+    CLI::App *command = parent.add_subcommand(
+        "test", "Check a package: its block, file table, volumes and the whole stream");
+    command->add_option("package", *package, "the package's SETUP.EXE")->required();
+    command->callback([package, &exitStatus] { exitStatus = runTest(*package); });
+});
+
+} // namespace
+
+} // namespace orvanta::cli

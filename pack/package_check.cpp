@@ -1,0 +1,370 @@
+#include "pack/package_check.h"
+#include "pack/pack_error.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/paths.h"
+#include "extract/lzhuf_decoder.h"
+#include "pack/entry_safety.h"
+#include "pack/package_writer.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::uint64_t SIGNED_LIMIT = 0x80000000u;
+
+PackageProblem problemOf(PackageProblem::Kind kind, const std::string &path,
+                         const std::string &problem) {
+    PackageProblem result;
+    result.kind = kind;
+    result.file = platform::toNativePath(path);
+    result.problem = problem;
+    return result;
+}
+
+// Sequential reads through a buffer, for walking the block by its length bytes.
+class BufferedFile {
+public:
+    explicit BufferedFile(platform::FileHandle handle) : handle_(handle) {}
+
+    std::uint32_t seek(std::uint64_t position) {
+        fill_ = used_ = 0;
+        position_ = position;
+        return platform::seekFile(handle_, static_cast<std::int32_t>(position));
+    }
+
+    // False at the end of the file or on a read error.
+    bool byte(std::uint8_t &value) {
+        if (used_ == fill_) {
+            std::uint32_t actual = 0;
+            if (platform::readFile(handle_, buffer_.data(), buffer_.size(), actual) != 0 ||
+                actual == 0)
+                return false;
+            fill_ = actual;
+            used_ = 0;
+        }
+        value = buffer_[used_++];
+        ++position_;
+        return true;
+    }
+
+    bool skip(std::uint64_t count) {
+        while (count > 0 && used_ < fill_) {
+            ++used_;
+            ++position_;
+            --count;
+        }
+        if (count == 0)
+            return true;
+        if (seek(position_ + count) != 0)
+            return false;
+        return true;
+    }
+
+    bool u32(std::uint32_t &value) {
+        value = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            std::uint8_t b = 0;
+            if (!byte(b))
+                return false;
+            value |= static_cast<std::uint32_t>(b) << shift;
+        }
+        return true;
+    }
+
+    std::uint64_t position() const { return position_; }
+
+private:
+    platform::FileHandle handle_;
+    std::array<std::uint8_t, 65536> buffer_{};
+    std::uint32_t fill_ = 0;
+    std::uint32_t used_ = 0;
+    std::uint64_t position_ = 0;
+};
+
+// Empty when the block from offset fills [offset, endPos) exactly.
+std::string walkBlock(BufferedFile &file, std::uint64_t offset, std::uint64_t endPos) {
+    if (file.seek(offset) != 0)
+        return "cannot seek to the setup data block";
+    if (endPos - offset < 20)
+        return "the setup data block ends inside its header";
+    if (!file.skip(20))
+        return "cannot read the setup data block";
+    for (int field = 0; field <= TEXT_SLOT_COUNT; ++field) {
+        std::uint8_t length = 0;
+        if (file.position() >= endPos || !file.byte(length) || !file.skip(length) ||
+            file.position() > endPos)
+            return field == 0
+                       ? "the setup data block ends inside mainProgram"
+                       : "the setup data block ends inside text slot " + std::to_string(field - 1);
+    }
+    std::uint64_t row = 0;
+    while (file.position() < endPos) {
+        ++row;
+        for (int field = 0; field < 2; ++field) {
+            std::uint8_t length = 0;
+            if (file.position() >= endPos || !file.byte(length) || !file.skip(length))
+                return "file table row " + std::to_string(row) + " is cut short by the trailer";
+        }
+        if (file.position() + 9 > endPos)
+            return "file table row " + std::to_string(row) + " is cut short by the trailer";
+        file.skip(9);
+    }
+    return {};
+}
+
+class VolumeChain {
+public:
+    VolumeChain(const std::string &setupDir, std::uint32_t count)
+        : setupDir_(setupDir), count_(count) {}
+    ~VolumeChain() { closeCurrent(); }
+    VolumeChain(const VolumeChain &) = delete;
+    VolumeChain &operator=(const VolumeChain &) = delete;
+
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
+        actual = 0;
+        while (actual < count) {
+            if (used_ == fill_ && !refill())
+                return;
+            buffer[actual++] = buffer_[used_++];
+        }
+    }
+
+    const PackageProblem &problem() const { return problem_; }
+
+private:
+    bool refill() {
+        for (;;) {
+            if (handle_ == platform::INVALID_FILE) {
+                if (number_ >= count_ || problem_)
+                    return false;
+                ++number_;
+                const std::string path = volumePath(setupDir_, number_);
+                const std::uint32_t code =
+                    platform::openFile(path, platform::Access::Read, platform::Share::Read,
+                                       platform::Disposition::OpenExisting, handle_);
+                if (code != 0) {
+                    handle_ = platform::INVALID_FILE;
+                    problem_ = problemOf(PackageProblem::Kind::MissingVolume, path,
+                                         "cannot open (" + systemErrorText(code) + ")");
+                    return false;
+                }
+            }
+            std::uint32_t actual = 0;
+            const std::uint32_t code =
+                platform::readFile(handle_, buffer_.data(), buffer_.size(), actual);
+            if (code != 0) {
+                problem_ =
+                    problemOf(PackageProblem::Kind::Unreadable, volumePath(setupDir_, number_),
+                              "cannot read (" + systemErrorText(code) + ")");
+                closeCurrent();
+                return false;
+            }
+            if (actual > 0) {
+                fill_ = actual;
+                used_ = 0;
+                return true;
+            }
+            closeCurrent();
+        }
+    }
+
+    void closeCurrent() {
+        if (handle_ != platform::INVALID_FILE)
+            platform::closeFile(handle_);
+        handle_ = platform::INVALID_FILE;
+    }
+
+    std::string setupDir_;
+    std::uint32_t count_;
+    std::uint32_t number_ = 0;
+    platform::FileHandle handle_ = platform::INVALID_FILE;
+    std::array<std::uint8_t, 65536> buffer_{};
+    std::uint32_t fill_ = 0;
+    std::uint32_t used_ = 0;
+    PackageProblem problem_;
+};
+
+struct CountingSink {
+    std::uint64_t count = 0;
+    void operator()(std::uint8_t *, std::uint16_t size, std::uint16_t &actual) {
+        count += size;
+        actual = size;
+    }
+};
+
+} // namespace
+
+PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
+    using Kind = PackageProblem::Kind;
+    platform::FileHandle handle = platform::INVALID_FILE;
+    std::uint32_t code =
+        platform::openFile(setupPath, platform::Access::Read, platform::Share::ReadWrite,
+                           platform::Disposition::OpenExisting, handle);
+    if (code != 0)
+        return problemOf(Kind::Unreadable, setupPath,
+                         "cannot open (" + systemErrorText(code) + ")");
+    std::uint64_t size = 0;
+    std::string problem;
+    Kind kind = Kind::Damaged;
+    code = platform::fileSize(handle, size);
+    if (code != 0) {
+        problem = "cannot read (" + systemErrorText(code) + ")";
+        kind = Kind::Unreadable;
+    } else if (size < 4) {
+        problem = "too short to be a package (no trailer)";
+    } else if (size - 4 >= SIGNED_LIMIT) {
+        problem = "too large to be a package";
+    } else {
+        BufferedFile file(handle);
+        std::uint32_t offset = 0;
+        const std::uint64_t endPos = size - 4;
+        if (file.seek(endPos) != 0 || !file.u32(offset)) {
+            problem = "cannot read the trailer";
+        } else if (offset > endPos) {
+            problem = "the trailer points outside the file (offset " + std::to_string(offset) +
+                      ", file of " + std::to_string(size) + " bytes)";
+        } else {
+            problem = walkBlock(file, offset, endPos);
+        }
+    }
+    platform::closeFile(handle);
+    if (!problem.empty())
+        return problemOf(kind, setupPath, problem);
+
+    code = static_cast<std::uint32_t>(loadSetupDataFrom(setupPath, data));
+    if (code == static_cast<std::uint32_t>(SHORT_READ))
+        return problemOf(Kind::Damaged, setupPath, "the setup data block is cut short");
+    if (code != 0)
+        return problemOf(Kind::Unreadable, setupPath,
+                         "cannot read the setup data block (" + systemErrorText(code) + ")");
+    return {};
+}
+
+std::vector<const LibRec *> rowsInBlockOrder(const SetupData &data) {
+    std::vector<const LibRec *> rows;
+    for (const LibRec *row = data.fileTable.get(); row; row = row->next.get())
+        rows.push_back(row);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+PackageProblem checkFileTable(const std::string &setupPath, const SetupData &data,
+                              std::vector<std::string> &notes) {
+    using Kind = PackageProblem::Kind;
+    if (data.totalSize > MAX_PACKAGE_SIZE)
+        return problemOf(Kind::Damaged, setupPath,
+                         "totalSize " + std::to_string(data.totalSize) + " is more than the " +
+                             std::to_string(MAX_PACKAGE_SIZE) + " bytes a package can hold");
+    const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LibRec &row = *rows[i];
+        const std::string which = "file table row " + std::to_string(i + 1) + ": ";
+        const std::string unsafe = entryTargetProblem(row.subdir, row.name);
+        if (!unsafe.empty())
+            return problemOf(Kind::Damaged, setupPath, which + unsafe);
+        const std::uint64_t end = std::uint64_t{row.offset} + row.size;
+        if (end > data.totalSize)
+            return problemOf(Kind::Damaged, setupPath,
+                             which + "offset " + std::to_string(row.offset) + " + size " +
+                                 std::to_string(row.size) + " lies beyond the stream's " +
+                                 std::to_string(data.totalSize) + " bytes");
+        sum += row.size;
+        if (row.size > 0)
+            spans.emplace_back(row.offset, end);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::uint64_t overlapping = 0;
+    std::uint64_t covered = 0;
+    std::uint64_t reach = 0;
+    for (const auto &[start, end] : spans) {
+        if (start < reach)
+            overlapping += std::min(reach, end) - start;
+        if (end > reach) {
+            covered += end - std::max(start, reach);
+            reach = end;
+        }
+    }
+    if (overlapping > 0)
+        notes.push_back("rows overlap in " + std::to_string(overlapping) + " bytes of the stream");
+    if (covered < data.totalSize)
+        notes.push_back(std::to_string(data.totalSize - covered) +
+                        " bytes of the stream belong to no row");
+    if (sum != data.totalSize)
+        notes.push_back("the sizes of the rows add up to " + std::to_string(sum) +
+                        ", totalSize is " + std::to_string(data.totalSize));
+    if (data.volumeCount == 0)
+        notes.push_back("volumeCount is 0; the installer reads DISK1.CMP alone");
+    return {};
+}
+
+std::uint32_t volumesUsed(const SetupData &data) {
+    return std::max<std::uint32_t>(1, data.volumeCount);
+}
+
+std::string volumePath(const std::string &setupDir, std::uint32_t number) {
+    return joinPath(setupDir, volumeFileName(number));
+}
+
+PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data) {
+    for (std::uint32_t number = 1; number <= volumesUsed(data); ++number) {
+        const std::string path = volumePath(setupDir, number);
+        platform::FileHandle handle = platform::INVALID_FILE;
+        const std::uint32_t code =
+            platform::openFile(path, platform::Access::Read, platform::Share::Read,
+                               platform::Disposition::OpenExisting, handle);
+        if (code != 0)
+            return problemOf(PackageProblem::Kind::MissingVolume, path,
+                             code == platform::ERR_FILE_NOT_FOUND ||
+                                     code == platform::ERR_PATH_NOT_FOUND
+                                 ? "missing (volume " + std::to_string(number) + " of " +
+                                       std::to_string(volumesUsed(data)) + ")"
+                                 : "cannot open (" + systemErrorText(code) + ")");
+        platform::closeFile(handle);
+    }
+    return {};
+}
+
+PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats) {
+    stats = StreamStats{};
+    const std::uint32_t count = volumesUsed(data);
+    for (std::uint32_t number = 1; number <= count; ++number) {
+        const std::string path = volumePath(setupDir, number);
+        platform::FileHandle handle = platform::INVALID_FILE;
+        std::uint32_t code = platform::openFile(path, platform::Access::Read, platform::Share::Read,
+                                                platform::Disposition::OpenExisting, handle);
+        std::uint64_t size = 0;
+        if (code == 0) {
+            code = platform::fileSize(handle, size);
+            platform::closeFile(handle);
+        }
+        if (code != 0)
+            return problemOf(PackageProblem::Kind::MissingVolume, path,
+                             "cannot open (" + systemErrorText(code) + ")");
+        stats.volumeBytes += size;
+    }
+
+    VolumeChain source(setupDir, count);
+    CountingSink sink;
+    const std::int32_t keepGoing = 1;
+    stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
+    stats.decodedBytes = sink.count;
+    if (source.problem())
+        return source.problem();
+    if (stats.bitsUsed > stats.volumeBytes * 8) {
+        const std::uint64_t missing = (stats.bitsUsed - stats.volumeBytes * 8 + 7) / 8;
+        return problemOf(PackageProblem::Kind::Damaged, volumePath(setupDir, count),
+                         "the compressed stream ends too early: at least " +
+                             std::to_string(missing) +
+                             " more bytes are needed to decode totalSize " +
+                             std::to_string(data.totalSize) + " (a volume is truncated)");
+    }
+    return {};
+}
+
+} // namespace orvanta

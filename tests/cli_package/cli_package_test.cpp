@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../unit/test_support.h"
+#include "core/setup_data.h"
+#include "pack/setup_block_writer.h"
+#include "platform/platform.h"
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string native(const std::string &path) {
+    return platform::toNativePath(path);
+}
+
+std::string quoted(const std::string &text) {
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string readText(const std::string &path) {
+    if (!test::pathExists(path))
+        return {};
+    const Bytes bytes = test::readWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Every file below a folder, as "relative/path" sorted; empty for a missing folder.
+std::vector<std::string> filesBelow(const std::string &dir) {
+    std::vector<std::string> names;
+    if (!test::pathExists(dir))
+        return names;
+    for (const auto &entry : fs::recursive_directory_iterator(native(dir)))
+        if (entry.is_regular_file())
+            names.push_back(fs::relative(entry.path(), native(dir)).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes sample(std::size_t size, unsigned step) {
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<std::uint8_t>((i * step) ^ (i >> 7));
+    return out;
+}
+
+class CliPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeWholeFile(dir_.file("stub.exe"), std::string("MZ a stand-in for the stub"));
+        test::writeWholeFile(dir_.file("APP.EXE"), sample(30000, 7));
+        test::writeWholeFile(dir_.file("readme.txt"), std::string(5000, 'r'));
+        test::writeWholeFile(dir_.file("empty.dat"), Bytes{});
+        test::writeWholeFile(dir_.file("package.toml"), std::string(R"(
+name = "Cli Test"
+mainProgram = "APP.EXE"
+release = 2023-11-12T13:14:16
+volumeSize = 4096
+[[files]]
+source = "APP.EXE"
+[[files]]
+source = "readme.txt"
+name = "README.TXT"
+subdir = "DOC"
+overwrite = false
+[[files]]
+source = "empty.dat"
+subdir = "DOC/EMPTY"
+)"));
+    }
+
+    Outcome orvanta(const std::string &arguments) {
+        const std::string out = dir_.file("run.out");
+        const std::string err = dir_.file("run.err");
+        const std::string command = std::string(quoted(ORVANTA_EXE)) + " " + arguments + " >" +
+                                    quoted(native(out)) + " 2>" + quoted(native(err)) +
+                                    " </dev/null";
+        const int raw = std::system(command.c_str());
+        Outcome run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = readText(out);
+        run.err = readText(err);
+        return run;
+    }
+
+    // Packs the manifest into a folder and answers the path of its SETUP.EXE.
+    std::string pack(const std::string &folder) {
+        const Outcome run = orvanta("pack " + quoted(native(dir_.file("package.toml"))) + " -o " +
+                                    quoted(native(dir_.file(folder))) + " --stub " +
+                                    quoted(native(dir_.file("stub.exe"))));
+        EXPECT_EQ(run.status, 0) << run.err;
+        return dir_.file(folder + "\\SETUP.EXE");
+    }
+
+    std::string arg(const std::string &path) { return quoted(native(path)); }
+
+    test::TempDir dir_;
+};
+
+TEST_F(CliPackageTest, PackListTestAndExtract) {
+    const std::string setup = pack("pkg");
+    EXPECT_TRUE(test::pathExists(dir_.file("pkg\\DISK2.CMP")));
+
+    Outcome run = orvanta("list " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("mainProgram     APP.EXE"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0      30000  yes        APP.EXE"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("30000       5000  no         DOC\\README.TXT"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("date            2023-11-12T13:14:16"), std::string::npos);
+
+    run = orvanta("list --json " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("{\"subdir\": \"DOC\\\\EMPTY\", \"name\": \"empty.dat\", \"offset\": "
+                           "35000, \"size\": 0, \"overwrite\": true}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"diskPrompt\": \"Please insert disk #\""), std::string::npos);
+
+    run = orvanta("test " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("OK: ", 0), 0u) << run.out;
+
+    const std::string target = dir_.file("installed\\two levels");
+    run = orvanta("extract " + arg(setup) + " -d " + arg(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(filesBelow(target),
+              (std::vector<std::string>{"APP.EXE", "DOC/EMPTY/empty.dat", "DOC/README.TXT"}));
+    EXPECT_EQ(test::readWholeFile(target + "\\APP.EXE"), test::readWholeFile(dir_.file("APP.EXE")));
+    EXPECT_EQ(test::readWholeFile(target + "\\DOC\\README.TXT"),
+              test::readWholeFile(dir_.file("readme.txt")));
+
+    // Dated with SETUP.EXE's date, which the release date set.
+    platform::FileHandle handle = platform::INVALID_FILE;
+    ASSERT_EQ(platform::openFile(target + "\\APP.EXE", platform::Access::Read,
+                                 platform::Share::Read, platform::Disposition::OpenExisting,
+                                 handle),
+              0u);
+    std::int32_t date = 0;
+    EXPECT_EQ(platform::getFileDosDateTime(handle, date), 0u);
+    platform::closeFile(handle);
+    EXPECT_EQ(static_cast<std::uint32_t>(date),
+              ((43u << 9 | 11u << 5 | 12u) << 16) | (13u << 11 | 14u << 5 | 8u));
+}
+
+TEST_F(CliPackageTest, ExtractKeepsFilesTheRowMayNotReplaceUnlessForced) {
+    const std::string setup = pack("pkg");
+    const std::string target = dir_.file("inst");
+    ASSERT_EQ(orvanta("extract " + arg(setup) + " -d " + arg(target)).status, 0);
+    test::writeWholeFile(target + "\\APP.EXE", std::string("changed"));
+    test::writeWholeFile(target + "\\DOC\\README.TXT", std::string("changed"));
+
+    ASSERT_EQ(orvanta("extract " + arg(setup) + " -d " + arg(target)).status, 0);
+    EXPECT_EQ(test::readWholeFile(target + "\\APP.EXE"), test::readWholeFile(dir_.file("APP.EXE")));
+    EXPECT_EQ(readText(target + "\\DOC\\README.TXT"), "changed");
+
+    ASSERT_EQ(orvanta("extract --force " + arg(setup) + " -d " + arg(target)).status, 0);
+    EXPECT_EQ(test::readWholeFile(target + "\\DOC\\README.TXT"),
+              test::readWholeFile(dir_.file("readme.txt")));
+}
+
+// Rewrites a package's SETUP.EXE.
+void editSetup(const std::string &setup, const std::function<void(Bytes &)> &edit) {
+    Bytes bytes = test::readWholeFile(setup);
+    edit(bytes);
+    test::writeWholeFile(setup, bytes);
+}
+
+void putTrailer(Bytes &bytes, std::uint32_t offset) {
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(offset >> (8 * i));
+}
+
+TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
+    const std::uint32_t stubLength = 26;
+    const struct {
+        const char *what;
+        std::function<void(const std::string &folder)> damage;
+        int testStatus;
+        int extractStatus;
+        const char *message;
+    } cases[] = {
+        {"second volume missing",
+         [](const std::string &folder) { platform::deleteFile(folder + "\\DISK2.CMP"); }, 4, 1,
+         "DISK2.CMP"},
+        {"last volume truncated",
+         [](const std::string &folder) {
+             std::string last;
+             for (int n = 1; test::pathExists(folder + "\\DISK" + std::to_string(n) + ".CMP"); ++n)
+                 last = folder + "\\DISK" + std::to_string(n) + ".CMP";
+             Bytes bytes = test::readWholeFile(last);
+             bytes.resize(bytes.size() / 2);
+             test::writeWholeFile(last, bytes);
+         },
+         4, 4, "the compressed stream ends too early"},
+        {"trailer beyond the file",
+         [](const std::string &folder) {
+             editSetup(folder + "\\SETUP.EXE", [](Bytes &b) { putTrailer(b, 0x7FFFFFF0u); });
+         },
+         4, 4, "the trailer points outside the file"},
+        {"trailer into the stub",
+         [&](const std::string &folder) {
+             editSetup(folder + "\\SETUP.EXE", [](Bytes &b) { putTrailer(b, 3); });
+         },
+         4, 4, "SETUP.EXE: "},
+        {"last row cut short",
+         [&](const std::string &folder) {
+             editSetup(folder + "\\SETUP.EXE", [&](Bytes &b) {
+                 b.erase(b.end() - 7, b.end() - 4);
+                 putTrailer(b, stubLength);
+             });
+         },
+         4, 4, "is cut short by the trailer"},
+        {"no trailer",
+         [](const std::string &folder) {
+             test::writeWholeFile(folder + "\\SETUP.EXE", std::string("MZ"));
+         },
+         4, 4, "too short to be a package"},
+        {"no SETUP.EXE",
+         [](const std::string &folder) { platform::deleteFile(folder + "\\SETUP.EXE"); }, 1, 1,
+         "cannot open"},
+        {"row leaving the folder",
+         [&](const std::string &folder) {
+             SetupData data;
+             ASSERT_EQ(loadSetupDataFrom(folder + "\\SETUP.EXE", data), 0);
+             SetupBlock block;
+             block.totalSize = data.totalSize;
+             block.volumeCount = data.volumeCount;
+             block.rows = {{"", "APP.EXE", 0, 10, true}, {"DOC\\..\\..", "OUT.TXT", 0, 10, true}};
+             Bytes bytes(stubLength, 'M');
+             const Bytes tail = packageTail(block, stubLength);
+             bytes.insert(bytes.end(), tail.begin(), tail.end());
+             test::writeWholeFile(folder + "\\SETUP.EXE", bytes);
+         },
+         4, 4, "holds \"..\""},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const std::string folder = "damaged" + std::to_string(number++);
+        const std::string setup = pack(folder);
+        c.damage(dir_.file(folder));
+
+        Outcome run = orvanta("test " + arg(setup));
+        EXPECT_EQ(run.status, c.testStatus) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << run.err;
+
+        const std::string target = dir_.file(folder + "-out");
+        run = orvanta("extract " + arg(setup) + " -d " + arg(target));
+        EXPECT_EQ(run.status, c.extractStatus) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(filesBelow(target), std::vector<std::string>{}) << c.what;
+    }
+    EXPECT_FALSE(test::pathExists(dir_.file("OUT.TXT")));
+}
+
+TEST_F(CliPackageTest, MissingVolumeWithoutATerminalNamesTheVolume) {
+    const std::string setup = pack("pkg");
+    platform::deleteFile(dir_.file("pkg\\DISK3.CMP"));
+    const Outcome run = orvanta("extract " + arg(setup) + " -d " + arg(dir_.file("out")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("volume DISK3.CMP is missing beside " + native(dir_.file("pkg"))),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(CliPackageTest, CommandLineMistakesAreNamed) {
+    const struct {
+        std::string arguments;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"pack", 2, "manifest is required"},
+        {"extract", 2, "package is required"},
+        {"frobnicate", 2, ""},
+        {"pack " + arg(dir_.file("package.toml")) + " --define NOEQUALS --stub " +
+             arg(dir_.file("stub.exe")),
+         2, "--define NOEQUALS: give NAME=VALUE"},
+        {"pack " + arg(dir_.file("package.toml")) + " --stub " + arg(dir_.file("nostub.exe")) +
+             " -o " + arg(dir_.file("o")),
+         1, "nostub.exe: cannot open the installer stub"},
+        {"pack " + arg(dir_.file("missing.toml")) + " --stub " + arg(dir_.file("stub.exe")), 1,
+         "missing.toml: cannot open the manifest"},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = orvanta(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+    }
+}
+
+TEST_F(CliPackageTest, ManifestErrorsNameFileLineAndKey) {
+    test::writeWholeFile(dir_.file("bad.toml"),
+                         std::string("name = \"X\"\n[texts]\ntitle = \"\xD0\x96\"\n"));
+    const Outcome run = orvanta("pack " + arg(dir_.file("bad.toml")) + " --stub " +
+                                arg(dir_.file("stub.exe")) + " -o " + arg(dir_.file("o")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvanta: " + native(dir_.file("bad.toml")) +
+                           ":3: texts.title: the character U+0416 \"\xD0\x96\" cannot be stored "
+                           "in Windows-1252\n");
+    EXPECT_FALSE(test::pathExists(dir_.file("o")));
+}
+
+} // namespace
+} // namespace orvanta
