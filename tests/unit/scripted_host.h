@@ -23,6 +23,7 @@ public:
         int buttonCount = 0;
         int labelSet = 0;
         std::int64_t drainsBefore = 0; // drains that had happened when it was asked
+        // Equal when text, buttons and label set agree; the timing is checked apart.
         bool operator==(const Question &other) const {
             return text == other.text && buttonCount == other.buttonCount &&
                    labelSet == other.labelSet;
