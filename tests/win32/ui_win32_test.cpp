@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/ui_geometry.h"
+#include "pack/manifest.h"
+#include "pack/package_writer.h"
 #include "shell/program_folder.h"
 #include "test_support.h"
 #include "ui/backdrop_window.h"
@@ -27,6 +30,7 @@
 #include "ui/message_dialog.h"
 #include "ui/modal_dialog.h"
 #include "ui/progress_bar.h"
+#include "ui/progress_dialog.h"
 #include "ui/ui_session.h"
 #include "ui/win32_host.h"
 
@@ -433,6 +437,142 @@ TEST_F(UiTest, ProgressBarPaintsDoneRedAndRestWhiteOverTheFrame) {
     EXPECT_FALSE(bar.isSetUp());
     bar.tearDown(); // a second teardown does nothing
     DestroyWindow(dialog);
+}
+
+// Stands between the progress dialog and the real host: can act at the first
+// drain (on the dialog's thread, the dialog fully shown), or fail the run with
+// an exception from a progress report.
+class ProbeHost : public Host {
+public:
+    explicit ProbeHost(ui::UiSession &session) : session_(session), inner_(session) {}
+    std::function<void()> atFirstDrain;
+    bool throwOnProgress = false;
+    int shown = 0;
+
+    bool ask(const std::string &text, int buttonCount, int labelSet) override {
+        return inner_.ask(text, buttonCount, labelSet);
+    }
+    void drainMessages() override {
+        if (atFirstDrain && drains_++ == 0)
+            atFirstDrain();
+        inner_.drainMessages();
+    }
+    void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
+        ++shown;
+        if (throwOnProgress)
+            throw std::runtime_error("probe failure");
+        inner_.showProgress(percent, done, total);
+    }
+
+private:
+    ui::UiSession &session_;
+    ui::Win32Host inner_;
+    int drains_ = 0;
+};
+
+class ProgressDialogTest : public UiTest {
+protected:
+    // A one-file package of compressible text, loaded as the installer would.
+    void SetUp() override {
+        std::string text;
+        for (int i = 0; i < 4000; ++i)
+            text += "line " + std::to_string(i % 97) + " of the progress test\r\n";
+        content = text;
+        test::writeWholeFile(source.file("notes.txt"), text);
+        test::writeWholeFile(source.file("stub.exe"), std::string(512, 'S'));
+
+        Manifest manifest;
+        manifest.packageName = "Probe";
+        manifest.texts = defaultTexts("Probe");
+        ManifestFile file;
+        file.source = source.file("notes.txt");
+        file.name = "NOTES.TXT";
+        file.size = text.size();
+        manifest.files.push_back(file);
+        PackOptions options;
+        options.outputDir = package.path();
+        options.stubPath = source.file("stub.exe");
+        const PackResult packed = writePackage(manifest, options);
+        ASSERT_EQ(loadSetupDataFrom(packed.setupPath, data), 0);
+        data.texts[TEXT_DIALOG_CAPTION] = CAPTION;
+        data.texts[TEXT_PROGRESS_CAPTION] = "Orvanta test progress";
+        data.texts[TEXT_CANCEL_QUESTION] = "Really stop?";
+
+        state.setupDir = package.path() + "\\";
+        state.installDir = install.path();
+        state.stagingPath = stagingName(install.path());
+        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+        session.host = &host;
+    }
+
+    INT_PTR runDialog() {
+        return ui::runModalDialog(session, "Progress", ui::progressDialogProc).result;
+    }
+
+    TempDir source, package, install;
+    std::string content;
+    ProbeHost host{session};
+};
+
+TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
+    DialogSeen seen;
+    host.atFirstDrain = [&] { seen = look(session.progressDialog, uiThread, BUTTONS_SECOND); };
+    EXPECT_EQ(runDialog(), 1);
+    EXPECT_EQ(test::readWholeFile(joinPath(install.path(), "NOTES.TXT")),
+              std::vector<std::uint8_t>(content.begin(), content.end()));
+    EXPECT_GT(host.shown, 0);
+    EXPECT_FALSE(session.bar.isSetUp());
+    EXPECT_EQ(state.abortFlag, 0) << "the destroyed dialog clears the flag";
+    EXPECT_EQ(session.progressDialog, nullptr);
+    expectButtonRow(seen, BUTTONS_SECOND);
+    EXPECT_EQ(seen.caption, "Orvanta test progress");
+    EXPECT_EQ(seen.buttons[1].label, "Stop");
+    expectCentred(seen.window);
+}
+
+TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheRun) {
+    struct Case {
+        int answer;
+        INT_PTR result;
+        bool installed;
+    };
+    const Case cases[] = {{IDCANCEL, 1, true}, {IDOK, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
+        state.progressDone = 0;
+        state.lastPercent = 0;
+        std::string question;
+        ProbeHost fresh(session);
+        fresh.atFirstDrain = [&] { PostMessageA(session.progressDialog, WM_COMMAND, IDCANCEL, 0); };
+        session.host = &fresh;
+        {
+            Remote user([&] {
+                HWND ask = waitForDialog(MESSAGE_DIALOG);
+                question = ask ? textOf(GetDlgItem(ask, IDC_MESSAGE_TEXT)) : "";
+                if (ask)
+                    press(ask, c.answer);
+            });
+            EXPECT_EQ(runDialog(), c.result);
+        }
+        EXPECT_EQ(question, "Really stop?");
+        EXPECT_EQ(fileExists(joinPath(install.path(), "NOTES.TXT")), c.installed);
+        deleteFile(joinPath(install.path(), "NOTES.TXT"));
+        deleteFile(state.stagingPath);
+    }
+}
+
+TEST_F(ProgressDialogTest, ExceptionFromTheRunWaitsUntilTheDialogHasEnded) {
+    host.throwOnProgress = true;
+    EXPECT_EQ(runDialog(), 0);
+    ASSERT_TRUE(session.pendingException);
+    try {
+        std::rethrow_exception(session.pendingException);
+    } catch (const std::runtime_error &failure) {
+        EXPECT_STREQ(failure.what(), "probe failure");
+    }
+    EXPECT_FALSE(session.bar.isSetUp());
+    EXPECT_EQ(state.abortFlag, 0);
 }
 
 // A 32-bit top-down DIB to draw the backdrop on, independent of the display.
