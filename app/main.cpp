@@ -2,12 +2,21 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "app/win32_installer_ui.h"
 #include "core/installer_sequence.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    orvanta::InstallState state;
-    orvanta::SetupData data;
-    orvanta::Win32InstallerUi ui(instance, state, data);
-    return orvanta::runInstaller(state, data, ui);
+    try {
+        orvanta::InstallState state;
+        orvanta::SetupData data;
+        orvanta::Win32InstallerUi ui(instance, state, data);
+        return orvanta::runInstaller(state, data, ui);
+    } catch (const std::exception &failure) {
+        // Outside the extraction's protected steps nothing is left to clean
+        // up; the exit code still tells that the installer failed.
+        MessageBoxA(nullptr, failure.what(), "Setup", MB_ICONERROR);
+        return 1;
+    }
 }
