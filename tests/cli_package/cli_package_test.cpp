@@ -88,12 +88,12 @@ subdir = "DOC/EMPTY"
 )"));
     }
 
-    Outcome orvanta(const std::string &arguments) {
+    Outcome orvanta(const std::string &arguments, const std::string &environment = "") {
         const std::string out = dir_.file("run.out");
         const std::string err = dir_.file("run.err");
-        const std::string command = std::string(quoted(ORVANTA_EXE)) + " " + arguments + " >" +
-                                    quoted(native(out)) + " 2>" + quoted(native(err)) +
-                                    " </dev/null";
+        const std::string command = environment + " " + std::string(quoted(ORVANTA_EXE)) + " " +
+                                    arguments + " >" + quoted(native(out)) + " 2>" +
+                                    quoted(native(err)) + " </dev/null";
         const int raw = std::system(command.c_str());
         Outcome run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -307,6 +307,28 @@ TEST_F(CliPackageTest, CommandLineMistakesAreNamed) {
         EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
     }
+}
+
+TEST_F(CliPackageTest, StubComesFromTheOptionOrTheEnvironment) {
+    const std::string manifest = arg(dir_.file("package.toml"));
+    const std::string environment = "ORVANTA_STUB=" + arg(dir_.file("stub.exe"));
+    Outcome run = orvanta("pack " + manifest + " -o " + arg(dir_.file("viaenv")) + " --stub " +
+                              arg(dir_.file("no-such-stub")),
+                          environment);
+    EXPECT_EQ(run.status, 1) << "--stub comes first: " << run.err;
+    EXPECT_NE(run.err.find("no-such-stub: cannot open the installer stub"), std::string::npos);
+
+    run = orvanta("pack " + manifest + " -o " + arg(dir_.file("viaenv")), environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(dir_.file("viaenv\\SETUP.EXE")).rfind("MZ a stand-in", 0), 0u);
+
+    // No option, no variable, and no setup.exe beside the test build's tool.
+    run = orvanta("pack " + manifest + " -o " + arg(dir_.file("nostub")), "ORVANTA_STUB=");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no installer stub: give --stub PATH or set ORVANTA_STUB"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(test::pathExists(dir_.file("nostub")));
 }
 
 TEST_F(CliPackageTest, ManifestErrorsNameFileLineAndKey) {
