@@ -118,8 +118,9 @@ std::string walkBlock(BufferedFile &file, std::uint64_t offset, std::uint64_t en
 
 class VolumeChain {
 public:
-    VolumeChain(const std::string &setupDir, std::uint32_t count)
-        : setupDir_(setupDir), count_(count) {}
+    // keepGoing drops to 0 once the volumes have run dry (see emptyRequests_).
+    VolumeChain(const std::string &setupDir, std::uint32_t count, std::int32_t &keepGoing)
+        : setupDir_(setupDir), count_(count), keepGoing_(keepGoing) {}
     ~VolumeChain() { closeCurrent(); }
     VolumeChain(const VolumeChain &) = delete;
     VolumeChain &operator=(const VolumeChain &) = delete;
@@ -127,8 +128,15 @@ public:
     void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
         actual = 0;
         while (actual < count) {
-            if (used_ == fill_ && !refill())
+            if (used_ == fill_ && !refill()) {
+                // The bit buffer holds at most 16 bits, so after three requests
+                // that found nothing the symbols have used more bits than the
+                // volumes hold: the stream is short whatever follows, and
+                // decoding zero bits on up to totalSize would only cost time.
+                if (++emptyRequests_ >= 3)
+                    keepGoing_ = 0;
                 return;
+            }
             buffer[actual++] = buffer_[used_++];
         }
     }
@@ -180,6 +188,8 @@ private:
 
     std::string setupDir_;
     std::uint32_t count_;
+    std::int32_t &keepGoing_;
+    std::uint32_t emptyRequests_ = 0;
     std::uint32_t number_ = 0;
     platform::FileHandle handle_ = platform::INVALID_FILE;
     std::array<std::uint8_t, 65536> buffer_{};
@@ -349,9 +359,9 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         stats.volumeBytes += size;
     }
 
-    VolumeChain source(setupDir, count);
+    std::int32_t keepGoing = 1;
+    VolumeChain source(setupDir, count, keepGoing);
     CountingSink sink;
-    const std::int32_t keepGoing = 1;
     stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
     stats.decodedBytes = sink.count;
     if (source.problem())

@@ -704,5 +704,23 @@ TEST(DamagedPackageBase, ChangedStreamBytesCanPassTest) {
                           "documented";
 }
 
+// A block may claim up to 1.6 GB against a stream of a few bytes. Once the
+// volumes have run dry the verdict cannot change, so the check stops there
+// instead of decoding zero bits up to totalSize.
+TEST(DamagedPackageBase, StreamFarTooShortIsRefusedWithoutDecodingItAll) {
+    test::TempDir dir;
+    PackageImage image = basePackage(2);
+    block([](SetupBlock &b) { b.totalSize = 1000000000; })(image);
+    image.writeTo(dir.file("pkg"));
+    SetupData data;
+    ASSERT_FALSE(loadPackageBlock(dir.file("pkg\\SETUP.EXE"), data));
+    StreamStats stats;
+    const PackageProblem problem = checkStream(dir.file("pkg"), data, stats);
+    EXPECT_EQ(problem.kind, PackageProblem::Kind::Damaged);
+    EXPECT_NE(problem.problem.find("ends too early"), std::string::npos) << problem.message();
+    EXPECT_GT(stats.bitsUsed, stats.volumeBytes * 8);
+    EXPECT_LT(stats.decodedBytes, 1000000u);
+}
+
 } // namespace
 } // namespace orvanta
