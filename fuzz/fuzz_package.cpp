@@ -2,15 +2,21 @@
 // `orvanta list` and `orvanta test` run: the strict block check, the file
 // table check, the volume check and the decode of the whole stream. Any
 // input must end in a problem that names a file, or pass; and what passes
-// must hold what the checks promise.
+// must hold what the checks promise. Then the package goes through the
+// installer's own extraction, which trusts the block as loaded, and through
+// the tool's (temporary names) when the checks passed: neither may write
+// outside its target folder or leave a half-written file under a final name.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/host.h"
+#include "core/install_state.h"
 #include "core/paths.h"
 #include "core/setup_data.h"
+#include "extract/extraction_run.h"
 #include "fuzz/fuzz_support.h"
 #include "pack/codepage.h"
 #include "pack/package_check.h"
@@ -65,27 +71,59 @@ bool targetLeavesFolder(const LibRec &row) {
     return parts.empty();
 }
 
-} // namespace
+class RefusingHost final : public Host {
+public:
+    bool ask(const std::string &, int, int) override { return false; }
+    void drainMessages() override {}
+    void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
-    static const std::string folder = [] {
-        const std::string path = fuzz::scratchDir() + "\\package";
-        ensureDirectory(path);
-        return path;
-    }();
-    fuzz::emptyFolder(folder);
-    const fuzz::PackageInput input = fuzz::splitPackageInput(bytes, size);
-    const std::string setupPath = joinPath(folder, "SETUP.EXE");
-    fuzz::writeFile(setupPath, input.setup);
-    for (std::size_t i = 0; i < input.volumes.size(); ++i)
-        fuzz::writeFile(joinPath(folder, volumeFileName(static_cast<std::uint32_t>(i + 1))),
-                        input.volumes[i]);
+// Extracts into <scratch>\run\a\b\target, deep enough that a target
+// climbing out by a few levels still lands in the scratch folder, and checks
+// that nothing appeared anywhere else in it.
+void extractInto(const std::string &setupPath, bool viaTemporaryName) {
+    static const std::string run = fuzz::scratchDir() + "\\run";
+    fuzz::emptyFolder(run);
+    SetupData data;
+    if (loadSetupDataFrom(setupPath, data) != 0 || data.totalSize > STREAM_CHECK_CAP)
+        return;
+    InstallState state;
+    state.setupDir = directoryPart(setupPath);
+    state.installDir = joinPath(run, "a\\b\\target");
+    fuzz::check(ensureDirectory(state.installDir), "cannot create the target folder");
+    state.stagingPath = stagingName(state.installDir);
+    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    state.abortFlag = 1;
+    RefusingHost host;
+    ExtractionReport report;
+    ExtractionOptions options;
+    options.viaTemporaryName = viaTemporaryName;
+    options.report = &report;
+    const std::int32_t result = runExtraction(state, data, host, options);
+    deleteFile(state.stagingPath);
+    fuzz::check((result == 1) == (report.outcome == ExtractionReport::Outcome::Complete),
+                "the run's result and its report disagree");
+    for (const std::string &path : fuzz::listTree(fuzz::scratchDir())) {
+        const bool inside = path == "package" || path.compare(0, 8, "package/") == 0 ||
+                            path == "run" || path == "run/a" || path == "run/a/b" ||
+                            path == "run/a/b/target" || path.compare(0, 15, "run/a/b/target/") == 0;
+        fuzz::check(inside, "the extraction wrote outside its target folder");
+        if (viaTemporaryName)
+            fuzz::check(path.find(".orvanta-part") == std::string::npos,
+                        "a file under a temporary name was left");
+    }
+}
 
+// What list and test run; true when the package passed them all (its
+// stream decoded in full).
+bool listAndTest(const fuzz::PackageInput &input, const std::string &folder,
+                 const std::string &setupPath) {
     // list
     SetupData data;
     if (const PackageProblem problem = loadPackageBlock(setupPath, data)) {
         checkProblem(problem);
-        return 0;
+        return false;
     }
     const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
     fuzz::check(rows.size() == static_cast<std::size_t>(data.entryCount),
@@ -102,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     std::vector<std::string> notes;
     if (const PackageProblem problem = checkFileTable(setupPath, data, notes)) {
         checkProblem(problem);
-        return 0;
+        return false;
     }
     fuzz::check(data.totalSize <= MAX_PACKAGE_SIZE, "a totalSize over the limit passed");
     for (const LibRec *row : rows) {
@@ -113,15 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     if (const PackageProblem problem = checkVolumesPresent(folder, data)) {
         checkProblem(problem);
         fuzz::check(volumesUsed(data) > input.volumes.size(), "a present volume was missed");
-        return 0;
+        return false;
     }
     fuzz::check(volumesUsed(data) <= input.volumes.size(), "a missing volume was not noticed");
     if (data.totalSize > STREAM_CHECK_CAP)
-        return 0;
+        return false;
     StreamStats stats;
     if (const PackageProblem problem = checkStream(folder, data, stats)) {
         checkProblem(problem);
-        return 0;
+        return false;
     }
     std::uint64_t volumeBytes = 0;
     for (std::size_t i = 0; i < volumesUsed(data); ++i)
@@ -129,5 +167,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     fuzz::check(stats.volumeBytes == volumeBytes, "volume bytes miscounted");
     fuzz::check(stats.bitsUsed <= volumeBytes * 8, "a stream that ran out passed");
     fuzz::check(stats.decodedBytes >= data.totalSize, "fewer bytes decoded than totalSize");
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+    static const std::string folder = [] {
+        const std::string path = fuzz::scratchDir() + "\\package";
+        ensureDirectory(path);
+        return path;
+    }();
+    fuzz::emptyFolder(folder);
+    const fuzz::PackageInput input = fuzz::splitPackageInput(bytes, size);
+    const std::string setupPath = joinPath(folder, "SETUP.EXE");
+    fuzz::writeFile(setupPath, input.setup);
+    for (std::size_t i = 0; i < input.volumes.size(); ++i)
+        fuzz::writeFile(joinPath(folder, volumeFileName(static_cast<std::uint32_t>(i + 1))),
+                        input.volumes[i]);
+
+    const bool passed = listAndTest(input, folder, setupPath);
+    extractInto(setupPath, false);
+    if (passed)
+        extractInto(setupPath, true);
+    const std::vector<std::string> left = fuzz::listTree(folder);
+    fuzz::check(left.size() == 1 + input.volumes.size(), "files appeared beside the package");
     return 0;
 }
