@@ -75,6 +75,10 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
                     systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::Complete:
+        // Every entry was written; a Ctrl-C seen while the files were cut
+        // out of the staging file still ends the run as interrupted.
+        if (interrupted())
+            return {"interrupted; every file had been written by then", EXIT_CANCELLED};
         break;
     }
     return {"the extraction did not finish", EXIT_FAILURE_GENERAL};

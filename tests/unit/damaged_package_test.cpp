@@ -167,14 +167,6 @@ std::vector<std::string> regularFilesOf(const std::string &root) {
     return found;
 }
 
-// A path below root given with "/", in the installer's form.
-std::string below(const std::string &root, const std::string &relative) {
-    std::string path = root;
-    for (const char c : "\\" + relative)
-        path += c == '/' ? '\\' : c;
-    return path;
-}
-
 bool startsWith(const std::string &text, const std::string &prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -337,7 +329,7 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
         EXPECT_EQ(regularFilesOf(target), expectedFiles);
         for (const auto &[path, content] : image.files) {
             if (c.sameContent) {
-                EXPECT_EQ(test::readWholeFile(below(target, path)), content) << path;
+                EXPECT_EQ(test::readWholeFile(test::pathBelow(target, path)), content) << path;
             }
         }
     } else {
@@ -697,7 +689,7 @@ TEST(DamagedPackageBase, ChangedStreamBytesCanPassTest) {
         deleteFile(state.stagingPath);
         bool differs = false;
         for (const auto &[path, content] : image.files)
-            differs |= test::readWholeFile(below(dir.file("target"), path)) != content;
+            differs |= test::readWholeFile(test::pathBelow(dir.file("target"), path)) != content;
         EXPECT_TRUE(differs) << "byte " << at << " changed nothing";
     }
     EXPECT_TRUE(found) << "every changed byte was caught; the stream check is stricter than "

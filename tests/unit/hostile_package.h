@@ -120,6 +120,15 @@ inline void putU32(Bytes &bytes, std::size_t at, std::uint32_t value) {
         bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// root joined with a path given with "/" ("DOCS/README.TXT"), in the
+// installer's form.
+inline std::string pathBelow(const std::string &root, const std::string &relative) {
+    std::string path = root + "\\";
+    for (const char c : relative)
+        path += c == '/' ? '\\' : c;
+    return path;
+}
+
 inline std::string withSlashes(std::string path) {
     for (char &c : path)
         if (c == '\\')
