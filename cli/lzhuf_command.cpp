@@ -29,6 +29,7 @@ struct CodecArguments {
     std::string output;
     std::int64_t size = -1;
     bool allowShort = false;
+    bool fast = false;
 };
 
 [[noreturn]] void fail(const std::string &shown, const std::string &problem,
@@ -126,7 +127,8 @@ int runEncode(const CodecArguments &arguments) {
     InputFile input(arguments.input);
     OutputFile output(arguments.output);
     LzhufEncoder encoder(
-        [&output](const std::uint8_t *data, std::size_t size) { output.write(data, size); });
+        [&output](const std::uint8_t *data, std::size_t size) { output.write(data, size); },
+        arguments.fast ? LzhufEncoder::Level::Fast : LzhufEncoder::Level::Best);
     std::vector<std::uint8_t> chunk(IO_CHUNK);
     while (const std::uint32_t got = input.read(chunk.data(), IO_CHUNK))
         encoder.write(chunk.data(), got);
@@ -248,6 +250,9 @@ const Command lzhufCommand(50, [](CLI::App &parent, int &exitStatus) {
     CLI::App *encoding = lzhuf->add_subcommand("encode", "Compress IN into the stream OUT");
     encoding->add_option("IN", encodeArguments->input, "the file to compress")->required();
     encoding->add_option("OUT", encodeArguments->output, "the stream to write")->required();
+    encoding->add_flag("--fast", encodeArguments->fast,
+                       "look one position ahead instead of searching for the shortest coding: "
+                       "about twice as fast, about 1% larger");
     encoding->callback(
         [encodeArguments, &exitStatus] { exitStatus = runEncode(*encodeArguments); });
 

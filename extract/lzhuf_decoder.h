@@ -10,6 +10,7 @@
 // ByteSource and ByteSink are the abstract forms for callers that need them.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -48,9 +49,68 @@ public:
 
 namespace lzhuf_detail {
 
+// The top levels of the code tree change rarely: most exchanges happen near
+// the leaves. A table over the first TOP_BITS bits of a code gives the
+// positions a walk from the root would pass, so that the walk can skip the
+// levels whose bits are already in the bit buffer.
+inline constexpr int TOP_BITS = 5;
+
+struct TopEntry {
+    std::int16_t path[8]; // TOP_BITS used; padded for a single wide copy
+    std::uint8_t levels;  // TOP_BITS, or fewer when a leaf comes first
+};
+
 struct DecoderTables {
     LzhufModel model;
     std::uint8_t ring[RING_SIZE];
+    TopEntry top[1 << TOP_BITS];
+    std::int16_t watchedList[1 << TOP_BITS]; // positions marked in model.watched
+    int watchedCount = 0;
+
+    // Rebuilt whenever the model reports that a position it depends on moved.
+    // Depth first over the top levels: each node is visited once, and a leaf
+    // above full depth fills the run of entries that share its prefix.
+    void refreshTop() {
+        for (int i = 0; i < watchedCount; ++i)
+            model.watched[watchedList[i]] = 0;
+        watchedCount = 0;
+
+        struct Pending {
+            int position;
+            int depth; // of the node at position, the root's children being 1
+            int prefix;
+        };
+        Pending stack[2 * TOP_BITS];
+        int pending = 0;
+        std::int16_t path[TOP_BITS];
+        const int first = model.child[ROOT];
+        stack[pending++] = {first + 1, 1, 1};
+        stack[pending++] = {first, 1, 0};
+        while (pending > 0) {
+            const Pending node = stack[--pending];
+            path[node.depth - 1] = static_cast<std::int16_t>(node.position);
+            const int below = model.child[node.position];
+            if (below < NODE_COUNT && node.depth < TOP_BITS) {
+                model.watched[node.position] = 1;
+                watchedList[watchedCount++] = static_cast<std::int16_t>(node.position);
+                stack[pending++] = {below + 1, node.depth + 1, node.prefix * 2 + 1};
+                stack[pending++] = {below, node.depth + 1, node.prefix * 2};
+                continue;
+            }
+            if (below >= NODE_COUNT && node.depth < TOP_BITS) {
+                model.watched[node.position] = 1;
+                watchedList[watchedCount++] = static_cast<std::int16_t>(node.position);
+            }
+            TopEntry entry{};
+            for (int t = 0; t < node.depth; ++t)
+                entry.path[t] = path[t];
+            entry.levels = static_cast<std::uint8_t>(node.depth);
+            const int run = 1 << (TOP_BITS - node.depth);
+            for (int i = 0; i < run; ++i)
+                top[node.prefix * run + i] = entry;
+        }
+        model.watchedChanged = false;
+    }
 };
 
 // Most significant bit first. The valid bits sit at the top of a 32-bit word;
@@ -87,24 +147,30 @@ public:
         return value;
     }
 
-    // Walks the code tree from the root to a leaf, one bit per level.
-    int readSymbol(const std::int16_t *child) {
-        int n = child[ROOT];
+    // Walks the code tree from the root to a leaf, noting the positions it
+    // passes in path; returns how many. The levels whose bits are already
+    // held come from the table of the top of the tree; the rest are walked
+    // one bit at a time, each with the refill a lone bit would have.
+    int readSymbol(const std::int16_t *child, const TopEntry *top, std::int16_t *path) {
+        fill(9);
+        const TopEntry &entry = top[bits_ >> (32 - TOP_BITS)];
+        const unsigned spare = count_ - 8;
+        const int levels = static_cast<int>(entry.levels < spare ? entry.levels : spare);
+        std::memcpy(path, entry.path, sizeof entry.path);
+        bits_ <<= levels;
+        count_ -= static_cast<unsigned>(levels);
+        int depth = levels;
+        int n = child[path[depth - 1]];
         while (n < NODE_COUNT) {
-            fill(9);
-            // Every bit held beyond the eighth can be taken without a refill.
-            unsigned spare = count_ - 8;
-            std::uint32_t bits = bits_;
-            unsigned used = 0;
-            do {
-                n = child[n + static_cast<int>(bits >> 31)];
-                bits <<= 1;
-                ++used;
-            } while (n < NODE_COUNT && used < spare);
-            bits_ = bits;
-            count_ -= used;
+            if (count_ <= 8)
+                fill(9);
+            const int position = n + static_cast<int>(bits_ >> 31);
+            bits_ <<= 1;
+            --count_;
+            path[depth++] = static_cast<std::int16_t>(position);
+            n = child[position];
         }
-        return n - NODE_COUNT;
+        return depth;
     }
 
     // Bits taken from the source so far minus the bits still held.
@@ -161,11 +227,14 @@ std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
         ring[i] = 0;
 
     lzhuf_detail::BitInput<Source> input(source);
+    std::int16_t path[SYMBOL_COUNT]; // no leaf lies deeper than SYMBOL_COUNT - 1
     unsigned r = RING_START;
     std::int32_t count = 0;
     while (count < outputLength && abortFlag != 0) {
-        const int symbol = input.readSymbol(model.child);
-        model.update(symbol);
+        if (model.watchedChanged)
+            tables->refreshTop();
+        const int depth = input.readSymbol(model.child, tables->top, path);
+        const int symbol = model.child[path[depth - 1]] - NODE_COUNT;
         std::uint16_t taken = 0;
         if (symbol < 256) {
             const std::uint8_t byte = static_cast<std::uint8_t>(symbol);
@@ -192,6 +261,9 @@ std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
             }
             count += length;
         }
+        // Counted after the output: the model does not shape it, and the
+        // processor can overlap the two.
+        model.updateAlong(path, depth);
     }
     return input.consumedBits();
 }

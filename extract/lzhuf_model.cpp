@@ -23,6 +23,8 @@ static_assert(prefixCodeMatchesTables());
 } // namespace
 
 void LzhufModel::init() {
+    std::memset(watched, 0, sizeof watched);
+    watchedChanged = true;
     for (int s = 0; s < SYMBOL_COUNT; ++s) {
         freq[s] = 1;
         child[s] = static_cast<std::int16_t>(s + NODE_COUNT);
@@ -33,11 +35,13 @@ void LzhufModel::init() {
         child[j] = static_cast<std::int16_t>(i);
         parent[i] = parent[i + 1] = static_cast<std::int16_t>(j);
     }
-    freq[NODE_COUNT] = 0xFFFF;
+    for (int i = NODE_COUNT; i < NODE_COUNT + 4; ++i)
+        freq[i] = 0xFFFF;
     parent[ROOT] = 0;
 }
 
 void LzhufModel::rebuild() {
+    watchedChanged = true;
     // Leaves first, in their present order, with their counts halved upward.
     int j = 0;
     for (int i = 0; i < NODE_COUNT; ++i) {

@@ -93,13 +93,19 @@ constexpr unsigned positionPrefixCode(int upper) {
 // non-decreasing order with the root last (the sibling property); the two
 // children of an internal node always sit at an even position and the next.
 struct LzhufModel {
-    // freq[NODE_COUNT] is a sentinel that stops the upward scan of update().
-    std::uint16_t freq[NODE_COUNT + 1];
+    // freq[NODE_COUNT] and the entries after it are sentinels (0xFFFF) that
+    // stop the upward scan of update().
+    std::uint16_t freq[NODE_COUNT + 4];
     // Internal node: position of its left child. Leaf: symbol + NODE_COUNT.
     std::int16_t child[NODE_COUNT];
     // [0, NODE_COUNT): parent of the node at that position (0 for the root);
     // [NODE_COUNT, NODE_COUNT + SYMBOL_COUNT): the leaf position of a symbol.
     std::int16_t parent[NODE_COUNT + SYMBOL_COUNT];
+
+    // Positions whose subtree a reader has cached (non-zero), and whether any
+    // of them has been exchanged, or the tree rebuilt, since it looked.
+    std::uint8_t watched[NODE_COUNT];
+    bool watchedChanged;
 
     void init();
     void rebuild();
@@ -110,30 +116,64 @@ struct LzhufModel {
         if (freq[ROOT] == FREQ_LIMIT)
             rebuild();
         int n = parent[symbol + NODE_COUNT];
-        do {
+        do
+            n = countOne(n);
+        while ((n = parent[n]) != 0);
+    }
+
+    // Adds one to the count at n; returns where that node is afterwards.
+    int countOne(int n) {
+        const unsigned k = ++freq[n];
+        return k > freq[n + 1] ? exchange(n, k) : n;
+    }
+
+    // The count at n has just become k, above the next one: n changes places
+    // with l, the last position above it whose count is still below k.
+    int exchange(int n, unsigned k) {
+        // The counts are sorted, so a run of them below k can be skipped four
+        // at a time and its last few counted without a branch each; the
+        // sentinels stop both.
+        int l = n + 1;
+        while (freq[l + 4] < k)
+            l += 4;
+        l += (freq[l + 1] < k) + (freq[l + 2] < k) + (freq[l + 3] < k);
+        freq[n] = freq[l];
+        freq[l] = static_cast<std::uint16_t>(k);
+        watchedChanged |= (watched[n] | watched[l]) != 0;
+
+        const int i = child[n];
+        parent[i] = static_cast<std::int16_t>(l);
+        if (i < NODE_COUNT)
+            parent[i + 1] = static_cast<std::int16_t>(l);
+        const int j = child[l];
+        child[l] = static_cast<std::int16_t>(i);
+        parent[j] = static_cast<std::int16_t>(n);
+        if (j < NODE_COUNT)
+            parent[j + 1] = static_cast<std::int16_t>(n);
+        child[n] = static_cast<std::int16_t>(j);
+        return l;
+    }
+
+    // The same as update(symbol) for the symbol whose leaf a walk from the
+    // root has just reached, given the positions it went through: path[0] is
+    // a child of the root, path[depth - 1] the leaf. Up to the first exchange
+    // the ancestors are known without chasing parent links one by one.
+    void updateAlong(const std::int16_t *path, int depth) {
+        if (freq[ROOT] == FREQ_LIMIT) {
+            update(child[path[depth - 1]] - NODE_COUNT);
+            return;
+        }
+        for (int i = depth - 1; i >= 0; --i) {
+            const int n = path[i];
             const unsigned k = ++freq[n];
             if (k > freq[n + 1]) {
-                // l: the last position above n whose count is still below k.
-                int l = n + 1;
-                while (k > freq[l + 1])
-                    ++l;
-                freq[n] = freq[l];
-                freq[l] = static_cast<std::uint16_t>(k);
-
-                const int i = child[n];
-                parent[i] = static_cast<std::int16_t>(l);
-                if (i < NODE_COUNT)
-                    parent[i + 1] = static_cast<std::int16_t>(l);
-                const int j = child[l];
-                child[l] = static_cast<std::int16_t>(i);
-                parent[j] = static_cast<std::int16_t>(n);
-                if (j < NODE_COUNT)
-                    parent[j + 1] = static_cast<std::int16_t>(n);
-                child[n] = static_cast<std::int16_t>(j);
-                n = l;
+                int l = exchange(n, k);
+                while ((l = parent[l]) != 0)
+                    l = countOne(l);
+                return;
             }
-            n = parent[n];
-        } while (n != 0);
+        }
+        ++freq[ROOT]; // the sentinel above it keeps it in place
     }
 
     // Code length in bits of every symbol under the current tree.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 
@@ -19,19 +20,28 @@ constexpr int BLOCK = 4096;
 constexpr std::uint32_t PRICE_REFRESH = 256;
 // Bytes of input held beside the window; the window slides when they are used.
 constexpr int BUFFER_DATA = 1 << 18;
-// Match sources are kept in a binary tree per hash bucket, one node per
-// window position; a position's node is reused 4096 positions later, so the
-// tree reaches back 4095 bytes (the format would allow 4096).
 constexpr int WINDOW = RING_SIZE;
-constexpr int MAX_DISTANCE = WINDOW - 1;
 constexpr int BUFFER_SIZE = WINDOW + BUFFER_DATA;
 constexpr int HASH_BITS = 14;
 constexpr int HASH_SIZE = 1 << HASH_BITS;
 constexpr std::int32_t NO_POSITION = -1;
+
+// Best: match sources are kept in a binary tree per hash bucket, one node per
+// window position; a position's node is reused 4096 positions later, so the
+// trees reach back 4095 bytes (the format would allow 4096).
+constexpr int TREE_REACH = WINDOW - 1;
 // Tree nodes visited per position before the search gives up.
 constexpr int MAX_DEPTH = 32;
 // A match this long is taken at once, without weighing the alternatives.
 constexpr int NICE_LENGTH = 32;
+
+// Fast: hash chains, which reach the whole window: the furthest source is the
+// ring cell about to be overwritten, which still holds the byte from 4096
+// bytes before.
+constexpr int CHAIN_REACH = WINDOW;
+constexpr int MAX_CHAIN = 32;
+// A match this long is not second-guessed by looking one position further.
+constexpr int LAZY_LENGTH = 32;
 constexpr std::size_t OUTPUT_CHUNK = 1 << 16;
 
 constexpr int positionPrice(int position) {
@@ -83,12 +93,17 @@ struct LzhufEncoder::State {
     std::vector<std::uint8_t> buffer;
     std::int32_t pos = RING_START;
     std::int32_t end = RING_START;
-    std::int32_t inserted = 0; // positions below this are in the match trees
+    std::int32_t inserted = 0; // positions below this are in the match finder
 
-    std::vector<std::int32_t> head; // root of each hash bucket's tree
-    // Children of the node of position p at 2 * (p % WINDOW) (smaller
+    const LzhufEncoder::Level level;
+    std::vector<std::int32_t> head; // per hash bucket: root of the tree, or chain head
+    // Best: children of the node of position p at 2 * (p % WINDOW) (smaller
     // strings) and the entry after it (larger strings).
     std::vector<std::int32_t> tree;
+    // Fast: the previous position with the same hash, at p % WINDOW.
+    std::vector<std::int32_t> chain;
+    // Fast: literal prices summed from the start of the block.
+    std::vector<std::uint32_t> literalSums;
 
     std::vector<Step> steps;         // BLOCK + 1 entries of the shortest-path parse
     std::vector<std::uint32_t> path; // chosen steps, back to front
@@ -96,39 +111,55 @@ struct LzhufEncoder::State {
     std::uint8_t codeLength[SYMBOL_COUNT];
     std::uint32_t symbolsSincePrices = PRICE_REFRESH;
 
-    std::uint64_t bits = 0; // pending output bits in the low bitCount bits
+    std::uint64_t bits = 0; // pending output bits in the low bitCount bits, fewer than 32
     int bitCount = 0;
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out; // OUTPUT_CHUNK bytes, outFill of them used
+    std::size_t outFill = 0;
 
     std::uint64_t bytesIn = 0;
     std::uint64_t bytesOut = 0;
     bool finished = false;
 
-    explicit State(Output sink)
-        : output(std::move(sink)), buffer(BUFFER_SIZE, 0), head(HASH_SIZE, NO_POSITION),
-          tree(2 * WINDOW, NO_POSITION), steps(BLOCK + 1) {
+    State(Output sink, LzhufEncoder::Level chosen)
+        : output(std::move(sink)), buffer(BUFFER_SIZE, 0), level(chosen),
+          head(HASH_SIZE, NO_POSITION) {
+        if (level == LzhufEncoder::Level::Best) {
+            tree.assign(2 * WINDOW, NO_POSITION);
+            steps.resize(BLOCK + 1);
+        } else {
+            chain.assign(WINDOW, NO_POSITION);
+            literalSums.resize(BLOCK + 1);
+        }
         model.init();
         std::fill(buffer.begin(), buffer.begin() + RING_START, ' ');
-        out.reserve(OUTPUT_CHUNK + 16);
+        out.resize(OUTPUT_CHUNK);
     }
 
+    // count <= 32. Whole 32-bit words go out, most significant byte first.
     void putBits(std::uint32_t value, int count) {
         bits = (bits << count) | value;
         bitCount += count;
-        while (bitCount >= 8) {
-            bitCount -= 8;
-            out.push_back(static_cast<std::uint8_t>(bits >> bitCount));
+        if (bitCount >= 32) {
+            bitCount -= 32;
+            const std::uint32_t word = static_cast<std::uint32_t>(bits >> bitCount);
+            std::uint8_t *at = &out[outFill];
+            at[0] = static_cast<std::uint8_t>(word >> 24);
+            at[1] = static_cast<std::uint8_t>(word >> 16);
+            at[2] = static_cast<std::uint8_t>(word >> 8);
+            at[3] = static_cast<std::uint8_t>(word);
+            outFill += 4;
+            if (outFill >= OUTPUT_CHUNK)
+                flushOutput();
         }
-        if (out.size() >= OUTPUT_CHUNK)
-            flushOutput();
     }
 
     void flushOutput() {
-        if (out.empty())
+        if (outFill == 0)
             return;
-        bytesOut += out.size();
-        output(out.data(), out.size());
-        out.clear();
+        bytesOut += outFill;
+        const std::size_t size = outFill;
+        outFill = 0;
+        output(out.data(), size);
     }
 
     void putSymbol(int symbol) {
@@ -165,7 +196,7 @@ struct LzhufEncoder::State {
         std::int32_t candidate = head[h];
         head[h] = p;
 
-        const std::int32_t lowest = p - MAX_DISTANCE;
+        const std::int32_t lowest = p - TREE_REACH;
         std::int32_t *smallerLink = &tree[2 * static_cast<std::size_t>(p & (WINDOW - 1))];
         std::int32_t *largerLink = smallerLink + 1;
         int smallerLength = 0; // common prefix with every node below smallerLink
@@ -208,17 +239,52 @@ struct LzhufEncoder::State {
         return found;
     }
 
-    // Brings the trees up to position p (exclusive) as far as three bytes of
-    // input are known.
+    void chainInsert(std::int32_t p) {
+        const std::uint32_t h = hash3(&buffer[static_cast<std::size_t>(p)]);
+        chain[static_cast<std::size_t>(p & (WINDOW - 1))] = head[h];
+        head[h] = p;
+    }
+
+    // Like insertAndFind, from the hash chain, without inserting p.
+    int chainFind(std::int32_t p, int limit, int *lengths, int *distances) const {
+        const std::int32_t lowest = p - CHAIN_REACH;
+        const std::uint8_t *here = &buffer[static_cast<std::size_t>(p)];
+        int best = MIN_MATCH - 1;
+        int found = 0;
+        std::int32_t candidate = head[hash3(here)];
+        for (int tries = MAX_CHAIN; candidate >= lowest && candidate >= 0 && tries > 0; --tries) {
+            const std::uint8_t *there = &buffer[static_cast<std::size_t>(candidate)];
+            if (there[best] == here[best]) {
+                const int length = commonLength(there, here, 0, limit);
+                if (length > best) {
+                    best = length;
+                    lengths[found] = length;
+                    distances[found] = p - candidate;
+                    ++found;
+                    if (length == limit)
+                        break;
+                }
+            }
+            candidate = chain[static_cast<std::size_t>(candidate & (WINDOW - 1))];
+        }
+        return found;
+    }
+
+    // Brings the match finder up to position p (exclusive) as far as three
+    // bytes of input are known.
     void insertUpTo(std::int32_t p) {
         const std::int32_t limit = std::min(p, end - (MIN_MATCH - 1));
-        for (; inserted < limit; ++inserted)
-            insertAndFind(inserted, 0, nullptr, nullptr);
+        for (; inserted < limit; ++inserted) {
+            if (level == LzhufEncoder::Level::Best)
+                insertAndFind(inserted, 0, nullptr, nullptr);
+            else
+                chainInsert(inserted);
+        }
     }
 
     // Parses [pos, blockEnd) as the cheapest sequence of literals and matches
     // under the present code lengths, then encodes it.
-    void encodeBlock(std::int32_t blockEnd) {
+    void encodeBlockOptimal(std::int32_t blockEnd) {
         if (symbolsSincePrices >= PRICE_REFRESH) {
             model.codeLengths(codeLength);
             symbolsSincePrices = 0;
@@ -286,6 +352,91 @@ struct LzhufEncoder::State {
         pos = start + span;
     }
 
+    // Bits saved by a match of length at block offset o against literals.
+    int saving(int o, int length, int distance) const {
+        const std::uint32_t literals = literalSums[static_cast<std::size_t>(o + length)] -
+                                       literalSums[static_cast<std::size_t>(o)];
+        return static_cast<int>(literals) - codeLength[matchSymbol(length)] -
+               positionPrice(distance - 1);
+    }
+
+    // The match at block offset o that saves the most bits; 0 when none saves any.
+    int bestMatch(std::int32_t start, int o, int span, int &length, int &distance) {
+        const std::int32_t p = start + o;
+        insertUpTo(p);
+        length = 0;
+        distance = 0;
+        const int limit = std::min(MAX_MATCH, span - o);
+        if (limit < MIN_MATCH)
+            return 0;
+        int lengths[MAX_MATCH + 1];
+        int distances[MAX_MATCH + 1];
+        const int found = chainFind(p, limit, lengths, distances);
+        int best = 0;
+        for (int m = 0; m < found; ++m) {
+            const int saved = saving(o, lengths[m], distances[m]);
+            if (saved > best) {
+                best = saved;
+                length = lengths[m];
+                distance = distances[m];
+            }
+        }
+        return best;
+    }
+
+    // Parses [pos, blockEnd) taking at each position the match that saves the
+    // most, unless the next position offers one that saves more.
+    void encodeBlockLazy(std::int32_t blockEnd) {
+        if (symbolsSincePrices >= PRICE_REFRESH) {
+            model.codeLengths(codeLength);
+            symbolsSincePrices = 0;
+        }
+        const std::int32_t start = pos;
+        const int span = blockEnd - start;
+        literalSums[0] = 0;
+        for (int o = 0; o < span; ++o)
+            literalSums[static_cast<std::size_t>(o + 1)] =
+                literalSums[static_cast<std::size_t>(o)] +
+                codeLength[buffer[static_cast<std::size_t>(start + o)]];
+
+        int o = 0;
+        int length = 0;
+        int distance = 0;
+        int saved = bestMatch(start, o, span, length, distance);
+        while (o < span) {
+            if (saved <= 0) {
+                putSymbol(buffer[static_cast<std::size_t>(start + o)]);
+                ++o;
+                saved = bestMatch(start, o, span, length, distance);
+                continue;
+            }
+            if (length < LAZY_LENGTH && o + 1 < span) {
+                int nextLength = 0;
+                int nextDistance = 0;
+                const int nextSaved = bestMatch(start, o + 1, span, nextLength, nextDistance);
+                if (nextSaved > saved) {
+                    putSymbol(buffer[static_cast<std::size_t>(start + o)]);
+                    ++o;
+                    length = nextLength;
+                    distance = nextDistance;
+                    saved = nextSaved;
+                    continue;
+                }
+            }
+            putMatch(length, distance);
+            o += length;
+            saved = bestMatch(start, o, span, length, distance);
+        }
+        pos = blockEnd;
+    }
+
+    void encodeBlock(std::int32_t blockEnd) {
+        if (level == LzhufEncoder::Level::Best)
+            encodeBlockOptimal(blockEnd);
+        else
+            encodeBlockLazy(blockEnd);
+    }
+
     // Until finish, a block waits for MAX_MATCH bytes beyond it, so that the
     // match trees see the same strings however the input was cut.
     void encodeAvailable(bool all) {
@@ -305,8 +456,9 @@ struct LzhufEncoder::State {
         inserted -= shift;
         for (std::int32_t &p : head)
             p = p >= shift ? p - shift : NO_POSITION;
-        for (std::int32_t &p : tree)
-            p = p >= shift ? p - shift : NO_POSITION;
+        for (auto *links : {&tree, &chain})
+            for (std::int32_t &p : *links)
+                p = p >= shift ? p - shift : NO_POSITION;
     }
 
     void write(const std::uint8_t *data, std::size_t size) {
@@ -331,14 +483,20 @@ struct LzhufEncoder::State {
         if (finished)
             return;
         encodeAvailable(true);
-        if (bitCount > 0)
-            putBits(0, 8 - bitCount);
+        // The last byte is padded with zero bits.
+        putBits(0, (8 - bitCount % 8) % 8);
+        for (; bitCount > 0; bitCount -= 8) {
+            out[outFill++] = static_cast<std::uint8_t>(bits >> (bitCount - 8));
+            if (outFill == OUTPUT_CHUNK)
+                flushOutput();
+        }
         flushOutput();
         finished = true;
     }
 };
 
-LzhufEncoder::LzhufEncoder(Output output) : state_(std::make_unique<State>(std::move(output))) {}
+LzhufEncoder::LzhufEncoder(Output output, Level level)
+    : state_(std::make_unique<State>(std::move(output), level)) {}
 
 LzhufEncoder::~LzhufEncoder() = default;
 
@@ -358,11 +516,14 @@ std::uint64_t LzhufEncoder::bytesOut() const {
     return state_->bytesOut;
 }
 
-std::vector<std::uint8_t> lzhufEncode(const std::uint8_t *data, std::size_t size) {
+std::vector<std::uint8_t> lzhufEncode(const std::uint8_t *data, std::size_t size,
+                                      LzhufEncoder::Level level) {
     std::vector<std::uint8_t> result;
-    LzhufEncoder encoder([&result](const std::uint8_t *piece, std::size_t n) {
-        result.insert(result.end(), piece, piece + n);
-    });
+    LzhufEncoder encoder(
+        [&result](const std::uint8_t *piece, std::size_t n) {
+            result.insert(result.end(), piece, piece + n);
+        },
+        level);
     encoder.write(data, size);
     encoder.finish();
     return result;

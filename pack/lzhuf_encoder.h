@@ -2,9 +2,10 @@
 // LZHUF encoding: the exact inverse of extract/lzhuf_decoder.h. The stream has
 // no header and no end marker; whoever decodes it must be told the length.
 //
-// Matches come from hash chains over the 4096-byte window and are chosen by a
-// shortest-path parse priced with the adaptive model's current code lengths.
-// Memory stays bounded whatever the input size.
+// Two levels: Best chooses matches from binary trees over the 4096-byte window
+// by a shortest-path parse priced with the adaptive model's current code
+// lengths; Fast takes hash-chain matches with one step of lookahead, priced
+// the same way. Memory stays bounded whatever the input size.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,9 @@ public:
     // encoder is then unusable.
     using Output = std::function<void(const std::uint8_t *data, std::size_t size)>;
 
-    explicit LzhufEncoder(Output output);
+    enum class Level { Fast, Best };
+
+    explicit LzhufEncoder(Output output, Level level = Level::Best);
     ~LzhufEncoder();
     LzhufEncoder(const LzhufEncoder &) = delete;
     LzhufEncoder &operator=(const LzhufEncoder &) = delete;
@@ -39,6 +42,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-std::vector<std::uint8_t> lzhufEncode(const std::uint8_t *data, std::size_t size);
+std::vector<std::uint8_t> lzhufEncode(const std::uint8_t *data, std::size_t size,
+                                      LzhufEncoder::Level level = LzhufEncoder::Level::Best);
 
 } // namespace orvanta

@@ -71,18 +71,21 @@ TEST(LzhufCli, EncodeThenDecodeRestoresTheFile) {
     const Bytes input = sampleText();
     test::writeWholeFile(dir.file("in.txt"), input);
 
-    ToolRun run = runTool(dir, "encode " + quoted(native(dir.file("in.txt"))) + " " +
-                                   quoted(native(dir.file("in.lz"))));
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_LT(test::readWholeFile(dir.file("in.lz")).size(), input.size() / 2);
+    for (const char *level : {"", " --fast"}) {
+        SCOPED_TRACE(level);
+        ToolRun run = runTool(dir, "encode " + quoted(native(dir.file("in.txt"))) + " " +
+                                       quoted(native(dir.file("in.lz"))) + level);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_LT(test::readWholeFile(dir.file("in.lz")).size(), input.size() / 2);
 
-    run = runTool(dir, "decode " + quoted(native(dir.file("in.lz"))) + " " +
-                           quoted(native(dir.file("out.txt"))) + " --size " +
-                           std::to_string(input.size()));
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(test::readWholeFile(dir.file("out.txt")) == input);
-    EXPECT_FALSE(partFilesLeft(dir));
+        run = runTool(dir, "decode " + quoted(native(dir.file("in.lz"))) + " " +
+                               quoted(native(dir.file("out.txt"))) + " --size " +
+                               std::to_string(input.size()));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(test::readWholeFile(dir.file("out.txt")) == input);
+        EXPECT_FALSE(partFilesLeft(dir));
+    }
 }
 
 TEST(LzhufCli, DecodeWritesExactlyTheSizeOrNothing) {

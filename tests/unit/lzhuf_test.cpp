@@ -317,20 +317,30 @@ TEST(LzhufEncoder, RoundTripsThroughTheDecoder) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes stream = lzhufEncode(c.input.data(), c.input.size());
-        std::uint64_t consumed = 0;
-        Bytes decoded = decodeAll(stream, c.input.size(), &consumed);
-        // A final match may run past the length only in streams that were
-        // cut short; ours end exactly.
-        EXPECT_EQ(decoded.size(), c.input.size());
-        EXPECT_TRUE(decoded == c.input);
-        // Every byte of the stream is needed, and only the padding of the
-        // last one is left over.
-        EXPECT_LE(consumed, 8 * stream.size());
-        EXPECT_GT(consumed + 8, 8 * stream.size());
-        EXPECT_LE(static_cast<double>(stream.size()),
-                  c.maxRatio * static_cast<double>(c.input.size()))
-            << stream.size() << " bytes";
+        std::size_t sizes[2] = {};
+        for (const auto level : {LzhufEncoder::Level::Best, LzhufEncoder::Level::Fast}) {
+            SCOPED_TRACE(level == LzhufEncoder::Level::Best ? "best" : "fast");
+            const Bytes stream = lzhufEncode(c.input.data(), c.input.size(), level);
+            sizes[level == LzhufEncoder::Level::Best ? 0 : 1] = stream.size();
+            std::uint64_t consumed = 0;
+            Bytes decoded = decodeAll(stream, c.input.size(), &consumed);
+            // A final match may run past the length only in streams that were
+            // cut short; ours end exactly.
+            EXPECT_EQ(decoded.size(), c.input.size());
+            EXPECT_TRUE(decoded == c.input);
+            // Every byte of the stream is needed, and only the padding of the
+            // last one is left over.
+            EXPECT_LE(consumed, 8 * stream.size());
+            EXPECT_GT(consumed + 8, 8 * stream.size());
+            EXPECT_LE(static_cast<double>(stream.size()),
+                      c.maxRatio * static_cast<double>(c.input.size()))
+                << stream.size() << " bytes";
+        }
+        // On compressible input of some length the shortest-path parse does
+        // not lose to the lookahead.
+        if (c.input.size() >= 100000 && c.maxRatio < 1) {
+            EXPECT_LE(sizes[0], sizes[1]);
+        }
     }
 }
 
@@ -339,26 +349,28 @@ TEST(LzhufEncoder, StreamsInAnyPiecesAlike) {
     Bytes input = text(350000, 5);
     const Bytes binary = randomBytes(50000, 9);
     input.insert(input.begin() + 200000, binary.begin(), binary.end());
-    const Bytes whole = lzhufEncode(input.data(), input.size());
-
-    for (std::size_t piece : {1u, 7u, 4093u, 65537u, 300001u}) {
-        SCOPED_TRACE(piece);
-        Bytes stream;
-        std::size_t calls = 0;
-        LzhufEncoder encoder([&](const std::uint8_t *data, std::size_t size) {
-            stream.insert(stream.end(), data, data + size);
-            ++calls;
-        });
-        for (std::size_t at = 0; at < input.size(); at += piece)
-            encoder.write(input.data() + at, std::min(piece, input.size() - at));
-        encoder.finish();
-        EXPECT_TRUE(stream == whole);
-        EXPECT_EQ(encoder.bytesIn(), input.size());
-        EXPECT_EQ(encoder.bytesOut(), whole.size());
-        encoder.finish(); // a second finish adds nothing
-        EXPECT_EQ(encoder.bytesOut(), whole.size());
+    for (const auto level : {LzhufEncoder::Level::Best, LzhufEncoder::Level::Fast}) {
+        SCOPED_TRACE(level == LzhufEncoder::Level::Best ? "best" : "fast");
+        const Bytes whole = lzhufEncode(input.data(), input.size(), level);
+        for (std::size_t piece : {1u, 7u, 4093u, 65537u, 300001u}) {
+            SCOPED_TRACE(piece);
+            Bytes stream;
+            LzhufEncoder encoder(
+                [&](const std::uint8_t *data, std::size_t size) {
+                    stream.insert(stream.end(), data, data + size);
+                },
+                level);
+            for (std::size_t at = 0; at < input.size(); at += piece)
+                encoder.write(input.data() + at, std::min(piece, input.size() - at));
+            encoder.finish();
+            EXPECT_TRUE(stream == whole);
+            EXPECT_EQ(encoder.bytesIn(), input.size());
+            EXPECT_EQ(encoder.bytesOut(), whole.size());
+            encoder.finish(); // a second finish adds nothing
+            EXPECT_EQ(encoder.bytesOut(), whole.size());
+        }
+        EXPECT_TRUE(decodeAll(whole, input.size()) == input);
     }
-    EXPECT_TRUE(decodeAll(whole, input.size()) == input);
 }
 
 TEST(LzhufEncoder, ConsumedBitsTellATruncatedStream) {
