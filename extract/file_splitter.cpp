@@ -27,6 +27,9 @@ bool hasParentLevel(const std::string &path) {
 }
 
 const char *const PART_SUFFIX = ".orvanta-part";
+// The longest file name most file systems take. A target name near it keeps
+// only what fits of itself in its temporary name.
+constexpr std::size_t MAX_FILE_NAME = 255;
 
 } // namespace
 
@@ -177,12 +180,15 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
 std::uint32_t FileSplitter::writeViaTemporaryName(const std::string &target, const LibRec &entry,
                                                   bool replace) {
     // A name of our own beside the target, never one that is already taken.
+    const std::string directory = directoryPart(target);
+    const std::string fileName = fileNamePart(target);
     std::string temporary;
     std::uint32_t code = platform::ERR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && (code == platform::ERR_FILE_EXISTS ||
                                             code == platform::ERR_ALREADY_EXISTS);
          ++attempt) {
-        temporary = target + PART_SUFFIX + (attempt == 0 ? "" : std::to_string(attempt));
+        const std::string suffix = PART_SUFFIX + (attempt == 0 ? "" : std::to_string(attempt));
+        temporary = directory + fileName.substr(0, MAX_FILE_NAME - suffix.size()) + suffix;
         code = copyInto(temporary, entry, platform::Disposition::CreateNew);
     }
     if (code != 0)

@@ -101,6 +101,7 @@ struct DamageCase {
     std::string problem; // text the verdict of test holds
     Installer installer;
     bool sameContent = false; // a successful extract gives the original files
+    bool exactFiles = true;   // ... under their own names
 };
 
 void PrintTo(const DamageCase &c, std::ostream *os) {
@@ -326,14 +327,26 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
         std::vector<std::string> expectedFiles;
         for (const auto &[path, content] : image.files)
             expectedFiles.push_back(path);
-        EXPECT_EQ(regularFilesOf(target), expectedFiles);
+        if (c.exactFiles) {
+            EXPECT_EQ(regularFilesOf(target), expectedFiles);
+        } else {
+            EXPECT_EQ(regularFilesOf(target).size(), expectedFiles.size());
+        }
         for (const auto &[path, content] : image.files) {
             if (c.sameContent) {
                 EXPECT_EQ(test::readWholeFile(test::pathBelow(target, path)), content) << path;
             }
         }
-    } else {
+    } else if (testStatus != OK) {
         EXPECT_TRUE(regularFilesOf(target).empty()) << "a refused package left files";
+    } else {
+        // A failure only the writing met: the files written before it are whole.
+        for (const std::string &path : regularFilesOf(target)) {
+            const auto packaged = image.files.find(path);
+            EXPECT_TRUE(packaged != image.files.end() &&
+                        test::readWholeFile(test::pathBelow(target, path)) == packaged->second)
+                << path << " is not a whole file of the package";
+        }
     }
 #endif
 
@@ -591,7 +604,27 @@ std::vector<DamageCase> unsafeNameCases() {
         {"name_drive_relative", nameOfFirstRow("C:APP.EXE")},
         {"subdir_with_dot_levels", subdirOfFirstRow(".\\.")},
     };
+    // Names that some systems read otherwise: trailing dots and spaces that
+    // Windows drops, device names, a name as long as a string can hold. The
+    // POSIX side takes them as they are; wherever they land, it must be in
+    // the target.
+    const Form odd[] = {
+        {"subdir_dot_dot_space", subdirOfFirstRow(".. ")},
+        {"subdir_three_dots", subdirOfFirstRow("...")},
+        {"subdir_dot_dot_space_then_more", subdirOfFirstRow(".. \\x")},
+        {"subdir_dot_space_dot", subdirOfFirstRow(". .")},
+        {"name_device", nameOfFirstRow("NUL")},
+        {"name_device_with_extension", nameOfFirstRow("CON.TXT")},
+        {"name_dot_dot_space", nameOfFirstRow(".. ")},
+        {"name_255_characters", nameOfFirstRow(std::string(251, 'N') + ".EXE")},
+        {"subdir_255_characters", subdirOfFirstRow(std::string(255, 'S'))},
+    };
     std::vector<DamageCase> cases;
+    for (const Form &form : odd) {
+        DamageCase c{form.name, 2, form.damage, S_OK, S_EITHER, SAME_AS_TEST, "", Installer::Any};
+        c.exactFiles = false;
+        cases.push_back(c);
+    }
     for (const Form &form : refused)
         cases.push_back({form.name, 2, form.damage, S_OK, S_DAMAGED, SAME_AS_TEST,
                          "file table row 1: ", Installer::EntryFailed});
