@@ -160,7 +160,7 @@ std::vector<std::string> treeOf(const std::string &root) {
     return found;
 }
 
-std::vector<std::string> regularFilesOf(const std::string &root) {
+[[maybe_unused]] std::vector<std::string> regularFilesOf(const std::string &root) {
     std::vector<std::string> found;
     for (const std::string &path : treeOf(root))
         if (fs::is_regular_file(fs::path(platform::toNativePath(root)) / path))
