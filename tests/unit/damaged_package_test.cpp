@@ -234,6 +234,7 @@ protected:
         ExtractionOptions options;
         options.report = &report;
         const std::int32_t result = runExtraction(state, data, host, options);
+        installerSaw_ = report.path + " " + std::to_string(report.errorCode);
         deleteFile(state.stagingPath); // the installer's cleanup
         EXPECT_EQ(result == 1, report.outcome == Outcome::Complete);
         switch (c.installer) {
@@ -286,6 +287,7 @@ protected:
 #endif
 
     test::TempDir dir_;
+    std::string installerSaw_; // the installer's last failing file and code, for the table
 };
 
 TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
@@ -355,12 +357,13 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
     expectNothingOutsideTargets(dir_);
     expectPackageUntouched(dir_, image);
 
+    // The rows of the table in docs/damage.md, as this system saw them.
     if (std::getenv("ORVANTA_DAMAGE_TABLE"))
-        std::printf("| %s | %s | %s | %s | %s |\n", c.name.c_str(), statusesText(c.list).c_str(),
-                    std::to_string(testStatus).c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", c.name.c_str(),
+                    statusesText(c.list).c_str(), std::to_string(testStatus).c_str(),
                     std::to_string(c.extract == SAME_AS_TEST ? extractExpected : *c.extract.begin())
                         .c_str(),
-                    installerText(c.installer));
+                    installerText(c.installer), installerSaw_.c_str());
 }
 
 // ---- the damage -------------------------------------------------------------
