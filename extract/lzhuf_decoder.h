@@ -153,13 +153,28 @@ public:
     // one bit at a time, each with the refill a lone bit would have.
     int readSymbol(const std::int16_t *child, const TopEntry *top, std::int16_t *path) {
         fill(9);
-        const TopEntry &entry = top[bits_ >> (32 - TOP_BITS)];
+        const std::uint32_t held = bits_;
+        const TopEntry *entry = &top[held >> (32 - TOP_BITS)];
         const unsigned spare = count_ - 8;
-        const int levels = static_cast<int>(entry.levels < spare ? entry.levels : spare);
-        std::memcpy(path, entry.path, sizeof entry.path);
-        bits_ <<= levels;
-        count_ -= static_cast<unsigned>(levels);
-        int depth = levels;
+        unsigned levels = entry->levels;
+        if (levels <= spare) {
+            bits_ <<= levels;
+            count_ -= levels;
+        } else {
+            // The entry went by bits not fetched yet. Take the ones held, fetch
+            // the byte that the next lone bit would, and look again with the
+            // real bits: the first levels stay the same.
+            bits_ <<= spare;
+            count_ -= spare;
+            fill(9);
+            const unsigned rest = TOP_BITS - spare;
+            entry = &top[((held >> (32 - spare)) << rest) | (bits_ >> (32 - rest))];
+            levels = entry->levels;
+            bits_ <<= levels - spare;
+            count_ -= levels - spare;
+        }
+        std::memcpy(path, entry->path, sizeof entry->path);
+        int depth = static_cast<int>(levels);
         int n = child[path[depth - 1]];
         while (n < NODE_COUNT) {
             if (count_ <= 8)

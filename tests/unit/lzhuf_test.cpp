@@ -173,6 +173,28 @@ TEST(LzhufDecoder, AsksForInputOnlyWhenABitIsNeeded) {
     }
 }
 
+// A byte is fetched only when a bit is about to be read with eight or fewer
+// held, so after the last read of a symbol between 8 and 15 bits are held,
+// never more (fetched early) and never fewer (fetched late). Decoding every
+// prefix length ends once after each symbol.
+TEST(LzhufDecoder, HoldsEightToFifteenBitsAfterEverySymbol) {
+    for (const char *name : {"elf_300k", "words_lazy", "truncated"}) {
+        SCOPED_TRACE(name);
+        const Bytes stream = vectorFile(std::string(name) + ".lz");
+        const std::int32_t go = 1;
+        for (std::int32_t length = 1; length <= 2000; ++length) {
+            MemorySource source(stream);
+            RecordingSink sink;
+            const std::uint64_t consumed = decode(length, source, sink, go);
+            const std::uint64_t held = 8 * source.requests - consumed;
+            if (held < 8 || held > 15) {
+                ADD_FAILURE() << "length " << length << ": " << held << " bits held";
+                break;
+            }
+        }
+    }
+}
+
 TEST(LzhufDecoder, AbortIsSeenBetweenSymbolsOnly) {
     const Bytes overrun = vectorFile("overrun.lz"); // 'x', then position 0 length 60
     const Bytes hello = vectorFile("hello3.lz");
