@@ -26,9 +26,10 @@ using namespace orvanta;
 
 namespace {
 
-// Streams longer than this are not decoded: their cost grows with totalSize
-// and not with the input, which would only slow the search down.
-constexpr std::uint32_t STREAM_CHECK_CAP = 1u << 18;
+// Packages claiming more than this are not extracted: the installer decodes
+// totalSize bytes whatever the volumes hold, at a cost that grows with
+// totalSize and not with the input.
+constexpr std::uint32_t EXTRACTION_CAP = 1u << 18;
 
 void checkProblem(const PackageProblem &problem) {
     fuzz::check(!problem.file.empty() && !problem.problem.empty(),
@@ -85,7 +86,7 @@ void extractInto(const std::string &setupPath, bool viaTemporaryName) {
     static const std::string run = fuzz::scratchDir() + "\\run";
     fuzz::emptyFolder(run);
     SetupData data;
-    if (loadSetupDataFrom(setupPath, data) != 0 || data.totalSize > STREAM_CHECK_CAP)
+    if (loadSetupDataFrom(setupPath, data) != 0 || data.totalSize > EXTRACTION_CAP)
         return;
     InstallState state;
     state.setupDir = directoryPart(setupPath);
@@ -154,16 +155,18 @@ bool listAndTest(const fuzz::PackageInput &input, const std::string &folder,
         return false;
     }
     fuzz::check(volumesUsed(data) <= input.volumes.size(), "a missing volume was not noticed");
-    if (data.totalSize > STREAM_CHECK_CAP)
-        return false;
-    StreamStats stats;
-    if (const PackageProblem problem = checkStream(folder, data, stats)) {
-        checkProblem(problem);
-        return false;
-    }
     std::uint64_t volumeBytes = 0;
     for (std::size_t i = 0; i < volumesUsed(data); ++i)
         volumeBytes += input.volumes[i].size();
+    StreamStats stats;
+    if (const PackageProblem problem = checkStream(folder, data, stats)) {
+        checkProblem(problem);
+        // Once the volumes run dry the verdict is known; the check must not
+        // go on decoding zero bits up to totalSize.
+        fuzz::check(stats.bitsUsed <= (volumeBytes + 8) * 8,
+                    "the stream check decoded far past the end of its input");
+        return false;
+    }
     fuzz::check(stats.volumeBytes == volumeBytes, "volume bytes miscounted");
     fuzz::check(stats.bitsUsed <= volumeBytes * 8, "a stream that ran out passed");
     fuzz::check(stats.decodedBytes >= data.totalSize, "fewer bytes decoded than totalSize");
