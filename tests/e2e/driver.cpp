@@ -30,7 +30,8 @@ const char USAGE[] =
     "usage: driver COMMAND [ARGS]\n"
     "Window commands take a selector: [-c CLASS] [-i ID [-t TEXT]] [-x ID] CAPTION\n"
     "  -c CLASS  window class (default #32770)\n"
-    "  -i ID     the window has a control ID; with -t its text contains TEXT\n"
+    "  -i ID     the window has a control ID (repeatable); -t after it: the\n"
+    "            control's text contains TEXT\n"
     "  -x ID     the window has no control ID\n"
     "  CAPTION   the exact caption, or * for any; the topmost match is taken\n"
     "Commands:\n"
@@ -45,6 +46,10 @@ const char USAGE[] =
     "  type SEL ID TEXT         set the control's text (WM_SETTEXT)\n"
     "  key SEL KEY...           make the window foreground and press keys\n"
     "                           (RETURN, ESCAPE, TAB, SPACE, or a number)\n"
+    "  origin SEL               print the screen point of the client area's top left\n"
+    "  metrics                  print SM_CXBORDER SM_CYBORDER SM_CYCAPTION\n"
+    "  measure TEXT             print the text's width and height in the default\n"
+    "                           font of a fresh device context\n"
     "  list                     list the shown top-level windows\n"
     "  shot FILE.bmp            save the screen as a 24-bit BMP\n"
     "  pixel X Y                print the screen colour at X Y as RRGGBB\n"
@@ -124,14 +129,17 @@ bool parseNumber(const std::wstring &text, long &value) {
     return *end == L'\0';
 }
 
+struct ControlTest {
+    int id = 0;
+    bool needText = false;
+    std::wstring text; // the control's text contains it
+};
+
 struct Selector {
     std::wstring windowClass = L"#32770";
     std::wstring caption;
     bool anyCaption = false;
-    bool needControl = false;
-    int controlId = 0;
-    bool needText = false;
-    std::wstring controlText;
+    std::vector<ControlTest> controls;
     std::vector<int> absentControls;
 };
 
@@ -170,13 +178,14 @@ Selector parseSelector(Arguments &args) {
             if (option == L"-c") {
                 selector.windowClass = args.take();
             } else {
-                selector.needText = true;
-                selector.controlText = args.take();
+                if (selector.controls.empty())
+                    throw UsageError();
+                selector.controls.back().needText = true;
+                selector.controls.back().text = args.take();
             }
         } else if (option == L"-i") {
             args.next++;
-            selector.needControl = true;
-            selector.controlId = takeNumber(args);
+            selector.controls.push_back({takeNumber(args), false, {}});
         } else if (option == L"-x") {
             args.next++;
             selector.absentControls.push_back(takeNumber(args));
@@ -184,7 +193,7 @@ Selector parseSelector(Arguments &args) {
             break;
         }
     }
-    if (args.done() || (selector.needText && !selector.needControl))
+    if (args.done())
         throw UsageError();
     selector.caption = args.take();
     selector.anyCaption = selector.caption == L"*";
@@ -196,12 +205,11 @@ bool matches(HWND window, const Selector &selector) {
         return false;
     if (!selector.anyCaption && windowText(window) != selector.caption)
         return false;
-    if (selector.needControl) {
-        HWND control = GetDlgItem(window, selector.controlId);
+    for (const ControlTest &test : selector.controls) {
+        HWND control = GetDlgItem(window, test.id);
         if (!control)
             return false;
-        if (selector.needText &&
-            windowText(control).find(selector.controlText) == std::wstring::npos)
+        if (test.needText && windowText(control).find(test.text) == std::wstring::npos)
             return false;
     }
     for (int id : selector.absentControls)
@@ -451,6 +459,44 @@ int commandKey(Arguments &args) {
     return EXIT_FOUND;
 }
 
+int commandOrigin(Arguments &args) {
+    Selector selector = parseSelector(args);
+    expectEnd(args);
+    HWND window = requireWindow(selector);
+    if (!window)
+        return EXIT_NOT_FOUND;
+    POINT origin{0, 0};
+    if (!ClientToScreen(window, &origin))
+        return EXIT_FAILED;
+    emit("%ld %ld", origin.x, origin.y);
+    return EXIT_FOUND;
+}
+
+int commandMetrics(Arguments &args) {
+    expectEnd(args);
+    emit("%d %d %d", GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER),
+         GetSystemMetrics(SM_CYCAPTION));
+    return EXIT_FOUND;
+}
+
+// A device context fresh from GetDC holds the system font; the installer
+// measures its button labels in one like that.
+int commandMeasure(Arguments &args) {
+    if (args.done())
+        throw UsageError();
+    std::wstring text = args.take();
+    expectEnd(args);
+    HDC screen = GetDC(nullptr);
+    SIZE size{};
+    BOOL measured =
+        GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    ReleaseDC(nullptr, screen);
+    if (!measured)
+        return EXIT_FAILED;
+    emit("%ld %ld", size.cx, size.cy);
+    return EXIT_FOUND;
+}
+
 BOOL CALLBACK listWindow(HWND window, LPARAM) {
     if (!IsWindowVisible(window))
         return TRUE;
@@ -568,6 +614,12 @@ int run(Arguments &args) {
         return commandType(args);
     if (command == L"key")
         return commandKey(args);
+    if (command == L"origin")
+        return commandOrigin(args);
+    if (command == L"metrics")
+        return commandMetrics(args);
+    if (command == L"measure")
+        return commandMeasure(args);
     if (command == L"list")
         return commandList(args);
     if (command == L"shot")
@@ -596,20 +648,52 @@ int runGuarded(Arguments &args) {
     }
 }
 
+// Under Wine a blocking read of a pipe can come back empty without the
+// writer having closed it; only a broken pipe, or empty reads for a whole
+// second, end the input.
+bool readLine(HANDLE input, std::string &pending, std::string &line) {
+    int emptyReads = 0;
+    for (;;) {
+        std::size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            line.assign(pending, 0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        char buffer[4096];
+        DWORD got = 0;
+        SetLastError(0);
+        BOOL ok = ReadFile(input, buffer, sizeof buffer, &got, nullptr);
+        if (ok && got > 0) {
+            pending.append(buffer, got);
+            emptyReads = 0;
+            continue;
+        }
+        DWORD error = ok ? 0 : GetLastError();
+        if (error == ERROR_BROKEN_PIPE || ++emptyReads > 50) {
+            if (!pending.empty()) {
+                line.swap(pending);
+                pending.clear();
+                return true;
+            }
+            return false;
+        }
+        Sleep(POLL_MS);
+    }
+}
+
 // One request per line, UTF-8, the arguments separated by tabs; each answer
 // is its output lines, marked "| ", then "= STATUS". Saves starting a Wine
 // process for every step of a test.
 int serve() {
     serving = true;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    std::string pending;
     std::string line;
-    int c;
-    for (;;) {
-        line.clear();
-        while ((c = std::fgetc(stdin)) != EOF && c != '\n')
-            line += static_cast<char>(c);
+    while (readLine(input, pending, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line == "quit" || (c == EOF && line.empty()))
+        if (line == "quit")
             return EXIT_FOUND;
         if (line.empty())
             continue;
@@ -627,6 +711,7 @@ int serve() {
         std::printf("= %d\n", status);
         std::fflush(stdout);
     }
+    return EXIT_FOUND;
 }
 
 } // namespace
