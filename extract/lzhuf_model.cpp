@@ -52,19 +52,29 @@ void LzhufModel::rebuild() {
         }
     }
     // Then the internal nodes, pairing positions 0-1, 2-3, ... in turn; a new
-    // node goes above every node of equal count.
-    for (int i = 0; j < NODE_COUNT; i += 2, ++j) {
-        const unsigned f = static_cast<unsigned>(freq[i]) + freq[i + 1];
-        freq[j] = static_cast<std::uint16_t>(f);
-        int k = j - 1;
-        while (f < freq[k])
-            --k;
-        ++k;
-        const std::size_t moved = static_cast<std::size_t>(j - k);
-        std::memmove(&freq[k + 1], &freq[k], moved * sizeof freq[0]);
-        freq[k] = static_cast<std::uint16_t>(f);
-        std::memmove(&child[k + 1], &child[k], moved * sizeof child[0]);
-        child[k] = static_cast<std::int16_t>(i);
+    // node goes above every node of equal count. The leaves are sorted and
+    // the sums come out in order, so the list is a merge of the two, leaves
+    // first among equals; a pair is summed once both of its places are filled.
+    std::uint16_t leafFreq[SYMBOL_COUNT];
+    std::int16_t leafChild[SYMBOL_COUNT];
+    std::memcpy(leafFreq, freq, sizeof leafFreq);
+    std::memcpy(leafChild, child, sizeof leafChild);
+    std::uint16_t sums[SYMBOL_COUNT - 1];
+    int leaf = 0;
+    int summed = 0; // sums made so far
+    int placed = 0; // sums placed so far
+    for (int p = 0; p < NODE_COUNT; ++p) {
+        for (; 2 * summed + 1 < p; ++summed)
+            sums[summed] = static_cast<std::uint16_t>(freq[2 * summed] + freq[2 * summed + 1]);
+        if (leaf < SYMBOL_COUNT && (placed == summed || leafFreq[leaf] <= sums[placed])) {
+            freq[p] = leafFreq[leaf];
+            child[p] = leafChild[leaf];
+            ++leaf;
+        } else {
+            freq[p] = sums[placed];
+            child[p] = static_cast<std::int16_t>(2 * placed);
+            ++placed;
+        }
     }
     for (int i = 0; i < NODE_COUNT; ++i) {
         const int k = child[i];
