@@ -100,18 +100,27 @@ void emit(const char *format, ...) {
     printUtf8Line(buffer);
 }
 
+// The text the system keeps for a window: what SetWindowText and the default
+// WM_SETTEXT handling stored. Read without a message, so it works while the
+// window's thread is busy (the installer blocks in a read now and then).
+std::wstring storedText(HWND window) {
+    wchar_t buffer[1024] = {};
+    int length = InternalGetWindowText(window, buffer, 1024);
+    return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// A control's own answer to WM_GETTEXT, which an edit field needs; when the
+// thread does not answer within a second, the stored text.
 std::wstring windowText(HWND window) {
-    // Another process's control answers WM_GETTEXT through the system; a
-    // message with a timeout keeps a hung program from hanging the driver.
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
-        return {};
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
+        return storedText(window);
     std::vector<wchar_t> buffer(length + 1, L'\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(),
-                             reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, 2000,
+                             reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, 1000,
                              &copied))
-        return {};
+        return storedText(window);
     return std::wstring(buffer.data(), copied < buffer.size() ? copied : buffer.size() - 1);
 }
 
@@ -203,7 +212,7 @@ Selector parseSelector(Arguments &args) {
 bool matches(HWND window, const Selector &selector) {
     if (!IsWindowVisible(window) || className(window) != selector.windowClass)
         return false;
-    if (!selector.anyCaption && windowText(window) != selector.caption)
+    if (!selector.anyCaption && storedText(window) != selector.caption)
         return false;
     for (const ControlTest &test : selector.controls) {
         HWND control = GetDlgItem(window, test.id);
@@ -505,7 +514,7 @@ BOOL CALLBACK listWindow(HWND window, LPARAM) {
     wchar_t line[300];
     std::swprintf(line, 300, L"%p %ls %ld %ld %ld %ld ", static_cast<void *>(window),
                   className(window).c_str(), rect.left, rect.top, rect.right, rect.bottom);
-    printLine(line + windowText(window));
+    printLine(line + storedText(window));
     return TRUE;
 }
 

@@ -300,6 +300,26 @@ def cmd_corpus(args):
             f.write(bytes(out[:size]))
 
 
+def cmd_feed(args):
+    """Serves the file SOURCE through the named pipe FIFO at the pace that
+    CONTROL (another named pipe) dictates: each line there is a number of
+    bytes to pass on next, or "rest". The reader can so be held at a chosen
+    point of its input. Ends quietly when the reader goes away."""
+    source, fifo, control = args
+    with open(control, 'rb') as commands, open(source, 'rb') as data:
+        with open(fifo, 'wb', buffering=0) as out:
+            for line in commands:
+                word = line.strip()
+                count = -1 if word == b'rest' else int(word)
+                chunk = data.read(count)
+                try:
+                    out.write(chunk)
+                except BrokenPipeError:
+                    return
+                if not chunk or count < 0:
+                    return
+
+
 def cmd_trailer(args):
     """Sets the last four bytes of a package to OFFSET (little-endian)."""
     path, offset = args[0], int(args[1], 0)
@@ -318,6 +338,7 @@ COMMANDS = {
     'programs': (cmd_programs, 1, 'WINEPREFIX'),
     'random': (cmd_random, 3, 'FILE SIZE SEED'),
     'corpus': (cmd_corpus, 4, 'DIR COUNT SIZE SEED'),
+    'feed': (cmd_feed, 3, 'SOURCE FIFO CONTROL'),
     'trailer': (cmd_trailer, 2, 'PACKAGE OFFSET'),
 }
 

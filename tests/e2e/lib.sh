@@ -46,6 +46,7 @@ E2E_NAME=""
 E2E_WORK=""
 E2E_XVFB_PID=""
 E2E_SETUP_PID=""
+E2E_BACKGROUND=() # helpers a scenario started; ended with it
 E2E_STARTED=${EPOCHREALTIME/[.,]/}
 
 # --- reporting ----------------------------------------------------------------
@@ -129,6 +130,10 @@ e2e_end() {
     if [ -n "$E2E_SETUP_PID" ] && kill -0 "$E2E_SETUP_PID" 2>/dev/null; then
         kill "$E2E_SETUP_PID" 2>/dev/null || true
     fi
+    local pid
+    for pid in "${E2E_BACKGROUND[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     if [ -n "$E2E_XVFB_PID" ]; then

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A package on three volumes whose second one is missing: the installer asks
+# for disk 2, says so when OK is pressed while it is still missing, and goes
+# on once it is back. A second run whose prompt is refused ends terminated.
+source "$(dirname "$0")/../lib.sh"
+e2e_begin volumes
+
+install_win='C:\e2e\volumes\App'
+install_dir=$(unixpath "$install_win")
+rm -rf "$(unixpath 'C:\e2e\volumes')"
+TEXT[defaultDirectory]=$install_win
+TEXT[defaultFolder]="" # no GROUP dialog
+mkdir -p "$E2E_WORK/src"
+"${E2E_TOOL[@]}" random "$E2E_WORK/src/PART1.BIN" 40000 41
+"${E2E_TOOL[@]}" random "$E2E_WORK/src/PART2.BIN" 30000 42
+PKG_FILES=("$E2E_WORK/src/PART1.BIN||PART1.BIN" "$E2E_WORK/src/PART2.BIN|more|PART2.BIN")
+PKG_VOLUME_SIZE=28000
+make_package
+[ -f "$PKG_DIR/DISK3.CMP" ] && [ ! -f "$PKG_DIR/DISK4.CMP" ] || fail "want three volumes"
+mkdir -p "$E2E_WORK/away"
+mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
+
+caption=${TEXT[dialogCaption]}
+prompt_text="${TEXT[diskPrompt]}2"
+prompt=(-i 101 -t "$prompt_text" -x 102 "$caption")
+wrong=(-i 101 -t "${TEXT[wrongDisk]}" -x 102 "$caption")
+
+start_setup "$PKG_DIR"
+wait_for 30000 "MAIN dialog" -i 104 "$caption"
+drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+wait_for 60000 "prompt for disk 2" "${prompt[@]}"
+check_eq "$(control_text "${prompt[@]}" 101)" "$prompt_text" "disk prompt"
+check_eq "$(control_text "${prompt[@]}" 1)" "${TEXT[ok]}" "disk prompt's first button"
+check_eq "$(control_text "${prompt[@]}" 2)" "${TEXT[cancel]}" "disk prompt's second button"
+check_button_row "${prompt[@]}" -- 1 2
+
+# OK while the volume is still missing.
+drv press "${prompt[@]}" 1
+wait_for 10000 "wrong-disk message" "${wrong[@]}"
+check_eq "$(control_text "${wrong[@]}" 101)" "${TEXT[wrongDisk]}" "wrong-disk message"
+! drv visible "${wrong[@]}" 2 || fail "the wrong-disk message shows a second button"
+drv press "${wrong[@]}" 1
+wait_gone 10000 "wrong-disk message" "${wrong[@]}"
+wait_for 10000 "prompt for disk 2 again" "${prompt[@]}"
+
+# The volume is back: OK goes on to the end.
+mv "$E2E_WORK/away/DISK2.CMP" "$PKG_DIR/"
+drv press "${prompt[@]}" 1
+wait_setup 60
+check_eq "$SETUP_STATUS" 0 "exit code"
+check_installed "$install_dir"
+check_no_staging "$install_dir"
+
+# Second run, disk 2 missing again, the prompt refused: terminated.
+rm -rf "$(unixpath 'C:\e2e\volumes')"
+mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
+start_setup "$PKG_DIR"
+wait_for 30000 "MAIN dialog" -i 104 "$caption"
+drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+wait_for 60000 "prompt for disk 2" "${prompt[@]}"
+drv press "${prompt[@]}" 2
+terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
+wait_for 30000 "terminated message" "${terminated[@]}"
+check_no_staging "$install_dir"
+[ ! -e "$install_dir/PART1.BIN" ] && [ ! -e "$install_dir/more" ] ||
+    fail "files were installed from an extraction whose disk was refused"
+drv press "${terminated[@]}" 1
+wait_setup 30
+check_eq "$SETUP_STATUS" 0 "exit code of the refused run"
