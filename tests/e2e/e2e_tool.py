@@ -11,6 +11,7 @@ import random
 import re
 import struct
 import sys
+import time
 
 
 def fail(message):
@@ -303,21 +304,30 @@ def cmd_corpus(args):
 def cmd_feed(args):
     """Serves the file SOURCE through the named pipe FIFO at the pace that
     CONTROL (another named pipe) dictates: each line there is a number of
-    bytes to pass on next, or "rest". The reader can so be held at a chosen
-    point of its input. Ends quietly when the reader goes away."""
+    bytes to pass on next, "rest", or "trickle COUNT MS" (COUNT single bytes,
+    MS milliseconds apart). The reader can so be held at a chosen point of
+    its input, or kept just alive there. Ends quietly when the reader goes
+    away."""
     source, fifo, control = args
     with open(control, 'rb') as commands, open(source, 'rb') as data:
         with open(fifo, 'wb', buffering=0) as out:
             for line in commands:
-                word = line.strip()
-                count = -1 if word == b'rest' else int(word)
-                chunk = data.read(count)
-                try:
-                    out.write(chunk)
-                except BrokenPipeError:
-                    return
-                if not chunk or count < 0:
-                    return
+                words = line.split()
+                if words[:1] == [b'trickle']:
+                    pieces = [(1, int(words[2]) / 1000)] * int(words[1])
+                elif words == [b'rest']:
+                    pieces = [(-1, 0)]
+                else:
+                    pieces = [(int(words[0]), 0)]
+                for count, pause in pieces:
+                    chunk = data.read(count)
+                    try:
+                        out.write(chunk)
+                    except BrokenPipeError:
+                        return
+                    if not chunk:
+                        return
+                    time.sleep(pause)
 
 
 def cmd_trailer(args):

@@ -53,6 +53,11 @@ check_button_row "${progress[@]}" -- 2
 progress_geometry "${progress[@]}"
 log "bar $BAR_LEFT,$BAR_TOP to $BAR_RIGHT,$BAR_BOTTOM; percentage at $TEXT_X,$TEXT_Y"
 wait_still
+# Wine puts a window's drawing on the screen when its thread next looks for
+# messages; a few single bytes keep the installer doing that while the bar
+# stands still.
+printf 'trickle 12 100\n' >&"$feed"
+sleep 1.5
 shot=$(shot progress)
 text_right=$((TEXT_X + 40))
 fill=$("${E2E_TOOL[@]}" bar "$shot" "$BAR_LEFT" "$BAR_TOP" "$BAR_RIGHT" "$BAR_BOTTOM" \
