@@ -282,8 +282,9 @@ int commandWait(Arguments &args, bool untilGone) {
             break;
         Sleep(POLL_MS);
     }
-    std::fprintf(stderr, "driver: %s timed out after %d ms: %s\n", untilGone ? "gone" : "wait",
-                 timeout, toUtf8(selector.caption).c_str());
+    if (timeout > 0) // a timeout of 0 is a question, not a wait
+        std::fprintf(stderr, "driver: %s timed out after %d ms: %s\n", untilGone ? "gone" : "wait",
+                     timeout, toUtf8(selector.caption).c_str());
     return EXIT_NOT_FOUND;
 }
 

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs PKGDIR/SETUP.EXE under Wine.
+#
+# With a display (DISPLAY set, not in CI) the installer opens there for you to
+# click through. Otherwise, or with --headless, it runs on a virtual screen of
+# its own (Xvfb, 1024x768) and is driven through a whole installation: Enter
+# takes the default directory, Yes creates the program folder, and the last
+# question (run the program?) is answered Yes, or No with --no-run.
+# Screenshots of every step are saved as PNG files, and their folder printed.
+#
+# usage: scripts/run-installer.sh [--headless] [--no-run] [--shots DIR] PKGDIR
+#
+# Environment: WINEPREFIX (default: a prefix under build/, made on first use),
+# ORVANTA_DRIVER (the driver.exe of a Windows build; found in build/, or
+# compiled, when unset).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+headless=""
+run_answer=yes
+shots=""
+while [ $# -gt 0 ]; do
+    case $1 in
+    --headless) headless=1 ;;
+    --no-run) run_answer=no ;;
+    --shots) shots=${2:?--shots needs a folder}; shift ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "run-installer: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+    esac
+    shift
+done
+pkgdir=${1:?usage: scripts/run-installer.sh [--headless] [--no-run] [--shots DIR] PKGDIR}
+pkgdir=$(cd "$pkgdir" && pwd)
+[ -f "$pkgdir/SETUP.EXE" ] || { echo "run-installer: no SETUP.EXE in $pkgdir" >&2; exit 2; }
+
+# 32-bit Wine where the machine runs it (the shipped 32-bit build); else the
+# 64-bit loader, which runs the 64-bit Windows build only.
+if wine --version >/dev/null 2>&1; then
+    wine=wine arch=win32 build=windows
+else
+    wine=/usr/lib/wine/wine64 arch=win64 build=windows64
+fi
+export WINEPREFIX=${WINEPREFIX:-$repo/build/run-installer/wineprefix-$arch}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "$headless" ]; then
+    "$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
+    echo "run-installer: SETUP.EXE opens on $DISPLAY (prefix $WINEPREFIX)"
+    status=0
+    (cd "$pkgdir" && "$wine" SETUP.EXE) || status=$?
+    wineserver -w
+    echo "run-installer: SETUP.EXE ended with exit code $status"
+    exit $status
+fi
+
+# The driver of the Windows build when there is one (a build without tests
+# has none); else it is compiled here, one source file.
+driver=${ORVANTA_DRIVER:-$repo/build/$build/tests/e2e/driver.exe}
+if [ ! -f "$driver" ]; then
+    driver=$repo/build/run-installer/driver-$arch.exe
+    source_file=$repo/tests/e2e/driver.cpp
+    if [ ! -f "$driver" ] || [ "$source_file" -nt "$driver" ]; then
+        mkdir -p "$(dirname "$driver")"
+        compiler=x86_64-w64-mingw32-g++
+        [ $arch = win32 ] && compiler=i686-w64-mingw32-g++
+        "$compiler" -std=c++17 -O2 -static -o "$driver" "$source_file" -luser32 -lgdi32 -lshell32
+    fi
+fi
+shots=${shots:-$repo/build/run-installer/shots-$(date +%Y%m%d-%H%M%S)}
+mkdir -p "$shots"
+shots=$(cd "$shots" && pwd)
+
+xvfb_pid="" setup_pid="" driver_pid=""
+cleanup() {
+    if [ -n "$driver_pid" ]; then printf 'quit\n' >&"${DRIVER[1]}" 2>/dev/null || true; fi
+    if [ -n "$setup_pid" ] && kill -0 "$setup_pid" 2>/dev/null; then kill "$setup_pid" || true; fi
+    wineserver -k 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$shots/.display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$shots/.display" ] && break; sleep 0.05; done
+[ -s "$shots/.display" ] || { echo "run-installer: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$shots/.display")"
+rm -f "$shots/.display"
+"$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
+# The driver finds the installer's windows by what they hold; windows left
+# from an earlier run of this prefix would confuse it.
+wineserver -k 2>/dev/null || true
+
+coproc DRIVER { exec "$wine" "$driver" serve; }
+driver_pid=$DRIVER_PID
+drv() {
+    local IFS=$'\t' line
+    printf '%s\n' "$*" >&"${DRIVER[1]}"
+    while IFS= read -r line <&"${DRIVER[0]}"; do
+        case $line in
+        "| "*) printf '%s\n' "${line#| }" ;;
+        "= "*) return "${line#= }" ;;
+        esac
+    done
+    echo "run-installer: the driver ended" >&2
+    exit 1
+}
+step=0
+shot() {
+    step=$((step + 1))
+    local name
+    name=$(printf '%02d-%s' "$step" "$1")
+    local windows_path="Z:${shots//\//\\}\\$name.bmp"
+    if drv shot "$windows_path"; then
+        convert "$shots/$name.bmp" "$shots/$name.png" && rm -f "$shots/$name.bmp"
+    fi
+}
+unix_path() { # a drive path of the prefix
+    local path=$1 drive
+    drive=$(printf '%s' "${path:0:2}" | tr 'A-Z' 'a-z')
+    rest=${path:2}
+    printf '%s%s' "$WINEPREFIX/dosdevices/$drive" "${rest//\\//}"
+}
+
+echo "run-installer: SETUP.EXE on a virtual screen (prefix $WINEPREFIX)"
+(cd "$pkgdir" && exec "$wine" SETUP.EXE) &
+setup_pid=$!
+
+# The installer's dialogs share one caption, which depends on the package;
+# their controls tell them apart: MAIN has 104, GROUP 102, the message dialog
+# 101 and button 1, the progress dialog 101 and button 2 but no button 1.
+message=(-i 101 -i 1 -x 102 '*')
+progress=(-i 101 -i 2 -x 1 -x 102 '*')
+installed=""
+progress_seen=""
+while kill -0 "$setup_pid" 2>/dev/null; do
+    if drv wait -i 104 '*' 0 >/dev/null; then
+        installed=$(drv text -i 104 '*' 104)
+        shot main
+        echo "run-installer: MAIN: Enter (directory $installed)"
+        drv key -i 104 '*' RETURN
+        drv gone -i 104 '*' 5000 || true
+    elif drv wait -i 102 '*' 0 >/dev/null; then
+        shot group
+        echo "run-installer: program folder \"$(drv text -i 102 '*' 102)\": Yes"
+        drv press -i 102 '*' 1
+        drv gone -i 102 '*' 5000 || true
+    elif drv wait "${message[@]}" 0 >/dev/null; then
+        text=$(drv text "${message[@]}" 101)
+        shot message
+        if ! drv visible "${message[@]}" 2; then
+            echo "run-installer: message \"$text\": OK"
+            drv press "${message[@]}" 1
+        elif drv wait "${progress[@]}" 0 >/dev/null; then
+            # A question during the extraction asks for a volume that is not there.
+            echo "run-installer: \"$text\": Cancel (the volume is missing)"
+            drv press "${message[@]}" 2
+        elif [ $run_answer = yes ]; then
+            echo "run-installer: \"$text\": Yes"
+            drv press "${message[@]}" 1
+        else
+            echo "run-installer: \"$text\": No"
+            drv press "${message[@]}" 2
+        fi
+        sleep 0.5
+    elif [ -z "$progress_seen" ] && drv wait "${progress[@]}" 0 >/dev/null; then
+        # Let the bar move before the picture.
+        sleep 1
+        shot progress
+        progress_seen=1
+    elif drv wait -i 0xffff Setup 0 >/dev/null; then
+        shot error
+        echo "run-installer: error: $(drv text -i 0xffff Setup 0xffff)"
+        drv key -i 0xffff Setup RETURN
+        sleep 0.5
+    else
+        sleep 0.1
+    fi
+done
+status=0
+wait "$setup_pid" || status=$?
+setup_pid=""
+echo "run-installer: SETUP.EXE ended with exit code $status"
+if [ -n "$installed" ]; then
+    echo "run-installer: installed into $installed = $(unix_path "$installed")"
+fi
+echo "run-installer: screenshots in $shots"
+exit $status
