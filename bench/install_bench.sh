@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Installs one ~20 MB package in two volumes under Wine twice over: with
+# SETUP.EXE, driven through its dialogs on a virtual screen, and with the
+# Windows build of `orvanta extract` under the same Wine. Prints the median
+# time of each and their ratio; the installer's target is at most 1.25 times
+# the command-line tool's time.
+#
+# usage: bench/install_bench.sh [--runs N] [--size MB] [WINDOWS-BUILD-DIR]
+#   WINDOWS-BUILD-DIR  holds app/setup.exe and cli/orvanta.exe (default:
+#                      build/windows where 32-bit Wine runs, else build/windows64)
+# Packs with a Linux orvanta: $ORVANTA_NATIVE_BIN, build/release or
+# build/native; without one, with orvanta.exe through Wine.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+runs=5
+size_mb=20
+while [ $# -gt 0 ]; do
+    case $1 in
+    --runs) runs=${2:?}; shift 2 ;;
+    --size) size_mb=${2:?}; shift 2 ;;
+    -*) echo "install_bench: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+    esac
+done
+
+if wine --version >/dev/null 2>&1; then
+    wine=wine arch=win32 build=windows
+else
+    wine=/usr/lib/wine/wine64 arch=win64 build=windows64
+fi
+builddir=$(cd "${1:-$repo/build/$build}" && pwd)
+setup=$builddir/app/setup.exe
+orvanta_exe=$builddir/cli/orvanta.exe
+driver=$builddir/tests/e2e/driver.exe
+for file in "$setup" "$orvanta_exe"; do
+    [ -f "$file" ] || { echo "install_bench: $file is missing; build $builddir first" >&2; exit 2; }
+done
+work=$repo/build/install-bench
+rm -rf "$work"
+mkdir -p "$work"
+if [ ! -f "$driver" ]; then
+    driver=$work/driver.exe
+    compiler=x86_64-w64-mingw32-g++
+    [ $arch = win32 ] && compiler=i686-w64-mingw32-g++
+    "$compiler" -std=c++17 -O2 -static -o "$driver" "$repo/tests/e2e/driver.cpp" \
+        -luser32 -lgdi32 -lshell32
+fi
+packer=${ORVANTA_NATIVE_BIN:-}
+for candidate in "$repo/build/release/cli/orvanta" "$repo/build/native/cli/orvanta"; do
+    [ -z "$packer" ] && [ -x "$candidate" ] && packer=$candidate
+done
+
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+winpath() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
+elapsed() { "$python" -c 'import sys; print(f"{float(sys.argv[2]) - float(sys.argv[1]):.2f}")' "$@"; }
+now() { date +%s.%N; }
+
+# --- the package: nine files of three kinds, two volumes ------------------------
+file_size=$((size_mb * 1000000 / 9))
+"$python" "$repo/tests/e2e/e2e_tool.py" corpus "$work/src" 9 "$file_size" 2024
+pack() { # VOLUME-SIZE OUTDIR
+    {
+        printf 'name = "Install benchmark"\nmainProgram = ""\n'
+        [ "$1" -gt 0 ] && printf 'volumeSize = %s\n' "$1"
+        printf '[texts]\ndefaultDirectory = "C:\\\\bench\\\\gui"\ndefaultFolder = ""\n'
+        for file in "$work"/src/*; do
+            printf '[[files]]\nsource = "%s"\n' "$file"
+        done
+    } >"$work/package.toml"
+    if [ -n "$packer" ]; then
+        "$packer" pack "$work/package.toml" -o "$2" --stub "$setup" >/dev/null
+    else
+        "$wine" "$orvanta_exe" pack "$(winpath "$work/package.toml")" -o "$(winpath "$2")" \
+            --stub "$(winpath "$setup")" >/dev/null
+    fi
+}
+pack 0 "$work/one"
+stream=$(stat -c %s "$work/one/DISK1.CMP")
+pack $((stream / 2 + 1)) "$work/pkg"
+rm -rf "$work/one"
+[ -f "$work/pkg/DISK2.CMP" ] && [ ! -f "$work/pkg/DISK3.CMP" ] || {
+    echo "install_bench: want two volumes" >&2
+    exit 1
+}
+
+# --- display, prefix, driver ------------------------------------------------------
+xvfb_pid="" setup_pid=""
+cleanup() {
+    printf 'quit\n' >&"${DRIVER[1]}" 2>/dev/null || true
+    [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+"$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
+coproc DRIVER { exec "$wine" "$driver" serve; }
+drv() {
+    local IFS=$'\t' line
+    printf '%s\n' "$*" >&"${DRIVER[1]}"
+    while IFS= read -r line <&"${DRIVER[0]}"; do
+        case $line in
+        "| "*) printf '%s\n' "${line#| }" ;;
+        "= "*) return "${line#= }" ;;
+        esac
+    done
+    exit 1
+}
+drv list >/dev/null # the driver and the Wine server are up before any timing
+
+gui_dir=$WINEPREFIX/drive_c/bench/gui
+cli_dir=$WINEPREFIX/drive_c/bench/cli
+verify() { # DIR
+    for file in "$work"/src/*; do
+        cmp -s "$file" "$1/$(basename "$file")" || { echo "install_bench: $1 differs" >&2; exit 1; }
+    done
+}
+
+gui_times=() cli_times=()
+for run in $(seq "$runs"); do
+    rm -rf "$gui_dir" "$cli_dir"
+    start=$(now)
+    (cd "$work/pkg" && exec "$wine" SETUP.EXE) &
+    setup_pid=$!
+    drv wait -i 104 '*' 60000 >/dev/null
+    drv key -i 104 '*' RETURN
+    wait "$setup_pid"
+    setup_pid=""
+    gui_times+=("$(elapsed "$start" "$(now)")")
+    verify "$gui_dir"
+
+    start=$(now)
+    "$wine" "$orvanta_exe" extract "$(winpath "$work/pkg/SETUP.EXE")" -d 'C:\bench\cli' >/dev/null
+    cli_times+=("$(elapsed "$start" "$(now)")")
+    verify "$cli_dir"
+    echo "run $run: SETUP.EXE ${gui_times[-1]} s, orvanta.exe extract ${cli_times[-1]} s"
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+gui=$(median "${gui_times[@]}")
+cli=$(median "${cli_times[@]}")
+total=$(du -cb "$work"/src/* | tail -n1 | cut -f1)
+volumes=$(du -cb "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1)
+echo "package: $total bytes in 9 files, $volumes bytes in 2 volumes ($build, $wine)"
+echo "median of $runs: SETUP.EXE $gui s, orvanta.exe extract $cli s"
+"$python" - "$gui" "$cli" <<'EOF_RATIO'
+import sys
+ratio = float(sys.argv[1]) / float(sys.argv[2])
+verdict = 'met' if ratio <= 1.25 else 'missed'
+print(f'ratio SETUP.EXE / orvanta.exe extract: {ratio:.2f} (target at most 1.25: {verdict})')
+EOF_RATIO
