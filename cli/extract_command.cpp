@@ -8,6 +8,7 @@
 #include "cli/package_support.h"
 #include "cli/terminal_host.h"
 #include "core/paths.h"
+#include "core/staging_choice.h"
 #include "extract/extraction_run.h"
 #include "extract/file_splitter.h"
 #include "extract/lzhuf_decoder.h"
@@ -126,7 +127,7 @@ int runExtract(const ExtractArguments &arguments) {
     InstallState state;
     state.setupDir = setupDir;
     state.installDir = directory;
-    state.stagingPath = stagingName(directory);
+    state.stagingPath = stagingNameFor(directory, data);
     if (state.stagingPath.empty())
         throw CommandError{shown(directory) + ": no free name for the staging file",
                            EXIT_FAILURE_GENERAL};

@@ -5,6 +5,7 @@
 
 #include "core/host.h"
 #include "core/paths.h"
+#include "core/staging_choice.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -18,7 +19,7 @@ void freeBuffer(std::vector<std::uint8_t> &buffer) {
 // Steps from the staging name to the run question. An exception leaves them
 // at once; the caller removes the staging file either way.
 void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
-    state.stagingPath = stagingName(state.installDir);
+    state.stagingPath = stagingNameFor(state.installDir, data);
     state.mainProgramPath.clear();
 
     const DialogOutcome progress = ui.showDialog(InstallerDialog::Progress);

@@ -22,6 +22,7 @@
 #include "core/install_state.h"
 #include "core/paths.h"
 #include "core/setup_data.h"
+#include "core/staging_choice.h"
 #include "extract/extraction_run.h"
 #include "extract/file_splitter.h"
 #include "hostile_package.h"
@@ -200,8 +201,10 @@ void expectPackageUntouched(const test::TempDir &dir, const PackageImage &image)
 }
 
 // No staging file, no half-written file under a temporary name.
-void expectNoLeftovers(const std::string &target) {
+void expectNoLeftovers(const std::string &target, const PackageImage &image) {
     for (const std::string &path : treeOf(target)) {
+        if (image.files.count(path))
+            continue; // a file of the package, whatever its name
         EXPECT_EQ(path.find(".$$$"), std::string::npos) << "staging file left: " << path;
         EXPECT_EQ(path.find(".orvanta-part"), std::string::npos) << "part file left: " << path;
     }
@@ -210,7 +213,8 @@ void expectNoLeftovers(const std::string &target) {
 class DamagedPackage : public testing::TestWithParam<DamageCase> {
 protected:
     // The installer's extraction of the package, from its lenient loader on.
-    void runInstaller(const DamageCase &c, const std::string &setupPath) {
+    void runInstaller(const DamageCase &c, const std::string &setupPath,
+                      const PackageImage &image) {
         SetupData data;
         if (loadSetupDataFrom(setupPath, data) != 0) {
             EXPECT_TRUE(c.installer == Installer::LoadFails || c.installer == Installer::Any)
@@ -225,7 +229,7 @@ protected:
         state.setupDir = directoryPart(setupPath);
         state.installDir = dir_.file("inst\\target");
         ASSERT_TRUE(ensureDirectory(state.installDir));
-        state.stagingPath = stagingName(state.installDir);
+        state.stagingPath = stagingNameFor(state.installDir, data); // as the installer does
         state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         state.abortFlag = 1;
@@ -257,6 +261,14 @@ protected:
         }
         if (report.outcome == Outcome::Complete) {
             EXPECT_EQ(host.questions, 0);
+            for (const auto &[path, content] : image.files) {
+                if (c.sameContent) {
+                    EXPECT_TRUE(test::pathExists(test::pathBelow(state.installDir, path)) &&
+                                test::readWholeFile(test::pathBelow(state.installDir, path)) ==
+                                    content)
+                        << "the installer's " << path << " is missing or differs";
+                }
+            }
         }
     }
 
@@ -324,7 +336,7 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
         tool({"extract", nativeSetup, "-d", platform::toNativePath(target)});
     expectVerdict("extract", extracted,
                   c.extract == SAME_AS_TEST ? Statuses{extractExpected} : c.extract);
-    expectNoLeftovers(target);
+    expectNoLeftovers(target, image);
     if (extracted.status == OK) {
         std::vector<std::string> expectedFiles;
         for (const auto &[path, content] : image.files)
@@ -352,8 +364,8 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
     }
 #endif
 
-    runInstaller(c, setupPath);
-    expectNoLeftovers(dir_.file("inst\\target"));
+    runInstaller(c, setupPath, image);
+    expectNoLeftovers(dir_.file("inst\\target"), image);
     expectNothingOutsideTargets(dir_);
     expectPackageUntouched(dir_, image);
 
@@ -606,6 +618,13 @@ std::vector<DamageCase> unsafeNameCases() {
         {"name_with_drive", nameOfFirstRow("C:\\APP.EXE")},
         {"name_drive_relative", nameOfFirstRow("C:APP.EXE")},
         {"subdir_with_dot_levels", subdirOfFirstRow(".\\.")},
+        // The name the staging file takes in an empty folder.
+        {"name_of_the_staging_file",
+         [](PackageImage &p) {
+             nameOfFirstRow("1.$$$")(p);
+             p.files["1.$$$"] = p.files.at("APP.EXE");
+             p.files.erase("APP.EXE");
+         }},
     };
     // Names that some systems read otherwise: trailing dots and spaces that
     // Windows drops, device names, a name as long as a string can hold. The
