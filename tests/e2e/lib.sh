@@ -89,7 +89,8 @@ e2e_begin() { # NAME
 
     # A display of our own: fixed size and depth, nobody else's windows.
     local display_file=$E2E_WORK/display
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
+    # A white root window: whatever the backdrop does not paint stands out.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp 3>"$display_file" \
         >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local tries=0
@@ -209,9 +210,22 @@ control_text() { # SELECTOR... ID
     drv text "$@" || fail "cannot read control ${*: -1} of ${*: -2:1}"
 }
 
-shot() { # NAME: saves the screen as NAME.bmp in the artifacts
-    drv shot "$(winpath "$E2E_WORK/$1.bmp")" || fail "cannot take screenshot $1"
-    echo "$E2E_WORK/$1.bmp"
+# shot NAME: saves the screen as NAME.bmp in the artifacts, once it has
+# settled: a window shown a moment ago may still be waiting for its paint.
+shot() {
+    local file=$E2E_WORK/$1.bmp previous=$E2E_WORK/.$1.previous.bmp
+    drv shot "$(winpath "$previous")" || fail "cannot take screenshot $1"
+    for _ in $(seq 20); do
+        sleep 0.2
+        drv shot "$(winpath "$file")" || fail "cannot take screenshot $1"
+        if cmp -s "$file" "$previous"; then
+            rm -f "$previous"
+            echo "$file"
+            return
+        fi
+        mv "$file" "$previous"
+    done
+    fail "the screen keeps changing; screenshot $1"
 }
 
 # --- packages -----------------------------------------------------------------
