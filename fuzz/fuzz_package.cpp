@@ -79,6 +79,20 @@ public:
     void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
 };
 
+// A name the tool gives a file while writing it ("X.orvanta-part",
+// "X.orvanta-part2"), unless a row of the package itself bears that name.
+bool isLeftTemporary(const std::string &path, const SetupData &data) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t mark = name.rfind(".orvanta-part");
+    if (mark == std::string::npos ||
+        name.find_first_not_of("0123456789", mark + 13) != std::string::npos)
+        return false;
+    for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get())
+        if (fileNamePart(row->name) == name)
+            return false;
+    return true;
+}
+
 // Extracts into <scratch>\run\a\b\target, deep enough that a target
 // climbing out by a few levels still lands in the scratch folder, and checks
 // that nothing appeared anywhere else in it.
@@ -111,8 +125,7 @@ void extractInto(const std::string &setupPath, bool viaTemporaryName) {
                             path == "run/a/b/target" || path.compare(0, 15, "run/a/b/target/") == 0;
         fuzz::check(inside, "the extraction wrote outside its target folder");
         if (viaTemporaryName)
-            fuzz::check(path.find(".orvanta-part") == std::string::npos,
-                        "a file under a temporary name was left");
+            fuzz::check(!isLeftTemporary(path, data), "a file under a temporary name was left");
     }
 }
 
