@@ -35,6 +35,8 @@ else
 fi
 cmake --preset "$wine_preset" >/dev/null
 cmake --build --preset "$wine_preset" -j "$jobs"
+# The installer walk-throughs pack their packages with the Linux tool built above.
+export ORVANTA_NATIVE_BIN="$PWD/build/native/cli/orvanta"
 echo "== $wine_preset tests (Wine)"
 # Wine wants an X display even for console programs that open no window.
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
