@@ -26,7 +26,7 @@ struct ExtractionOptions {
     // Replace existing files whatever the entry's overwrite flag says.
     bool forceOverwrite = false;
     // Filled in when not null.
-    ExtractionReport* report = nullptr;
+    ExtractionReport *report = nullptr;
 };
 
 // Uses state.setupDir, installDir, stagingPath, the I/O buffers and the abort
@@ -34,7 +34,7 @@ struct ExtractionOptions {
 // at the end: 1 when everything was extracted, 0 when cancelled or failed.
 // The progress dialog's own teardown and EndDialog are the caller's. An
 // ElzhException travels on after the volume and staging file were closed.
-std::int32_t runExtraction(InstallState& state, SetupData& data, Host& host,
-                           const ExtractionOptions& options = {});
+std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
+                           const ExtractionOptions &options = {});
 
 } // namespace orvanta
