@@ -74,20 +74,20 @@ def string_bytes(value):
     return bytes([len(raw)]) + raw
 
 
-def build_block(spec):
+def build_block(package):
     block = struct.pack(
         "<5I",
-        color_ref(spec.get("gradientTop", "#0000FF")),
-        color_ref(spec.get("gradientBottom", "#000000")),
-        color_ref(spec.get("titleColor", "#FFFFFF")),
-        spec["totalSize"],
-        spec["volumeCount"],
+        color_ref(package.get("gradientTop", "#0000FF")),
+        color_ref(package.get("gradientBottom", "#000000")),
+        color_ref(package.get("titleColor", "#FFFFFF")),
+        package["totalSize"],
+        package["volumeCount"],
     )
-    block += string_bytes(spec.get("mainProgram", ""))
-    texts = spec.get("texts", {})
+    block += string_bytes(package.get("mainProgram", ""))
+    texts = package.get("texts", {})
     for slot in SLOTS:
         block += string_bytes(texts.get(slot, ""))
-    for row in spec.get("files", []):
+    for row in package.get("files", []):
         block += string_bytes(row.get("subdir", ""))
         block += string_bytes(row["name"])
         block += struct.pack("<II", row["offset"], row["size"])
@@ -95,20 +95,20 @@ def build_block(spec):
     return block
 
 
-def write_package(spec, outdir):
+def write_package(package, outdir):
     os.makedirs(outdir, exist_ok=True)
-    with open(spec["stub"], "rb") as f:
+    with open(package["stub"], "rb") as f:
         stub = f.read()
     stream = b""
-    for part in spec.get("streamFiles", []):
+    for part in package.get("streamFiles", []):
         with open(part, "rb") as f:
             stream += f.read()
-    volume_size = spec.get("volumeSize") or max(len(stream), 1)
+    volume_size = package.get("volumeSize") or max(len(stream), 1)
     volumes = [stream[i:i + volume_size] for i in range(0, len(stream), volume_size)] or [b""]
-    spec = dict(spec)
-    spec.setdefault("volumeCount", len(volumes))
+    package = dict(package)
+    package.setdefault("volumeCount", len(volumes))
     with open(os.path.join(outdir, "SETUP.EXE"), "wb") as f:
-        f.write(stub + build_block(spec) + struct.pack("<I", len(stub)))
+        f.write(stub + build_block(package) + struct.pack("<I", len(stub)))
     for number, data in enumerate(volumes, 1):
         with open(os.path.join(outdir, "DISK%d.CMP" % number), "wb") as f:
             f.write(data)
