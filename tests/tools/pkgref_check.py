@@ -68,7 +68,7 @@ def golden_package(orvanta, source_dir, work):
         {"subdir": "DOCS\\DEEP", "name": "R\u00c9ST.TXT", "offset": 700000,
          "size": length - 700000, "overwrite": True},
     ]
-    spec = {
+    description = {
         "stub": stub, "gradientTop": "#102030", "gradientBottom": "#A0B0C0",
         "titleColor": "#FFEE00", "totalSize": length, "mainProgram": "WORDS1.TXT",
         "texts": {"title": "Golden \u20ac", "diskPrompt": "Bitte Diskette einlegen #",
@@ -77,7 +77,7 @@ def golden_package(orvanta, source_dir, work):
         "volumeSize": 100000,
     }
     outdir = os.path.join(work, "golden")
-    pkgref.write_package(spec, outdir)
+    pkgref.write_package(description, outdir)
     setup = os.path.join(outdir, "SETUP.EXE")
     check(sorted(os.listdir(outdir)) == ["DISK1.CMP", "DISK2.CMP", "DISK3.CMP", "SETUP.EXE"],
           "pkgref wrote three volumes")
@@ -104,7 +104,7 @@ def golden_package(orvanta, source_dir, work):
         actual = open(path, "rb").read() if os.path.exists(path) else None
         check(actual == expected, "extracted %s byte for byte" % row["name"])
     check(not any(name.endswith(".$$$") for name in os.listdir(target)), "staging file removed")
-    return spec
+    return description
 
 
 def packed_package(orvanta, work):
@@ -175,12 +175,12 @@ def damaged_packages(orvanta, golden, work):
                                "size": 1000}),
     ]
     for number, (what, change) in enumerate(cases):
-        spec = dict(golden)
+        description = dict(golden)
         row = {"subdir": "", "name": "X", "offset": 0, "size": 10, "overwrite": True}
         row.update(change)
-        spec["files"] = golden["files"] + [row]
+        description["files"] = golden["files"] + [row]
         outdir = os.path.join(work, "damaged%d" % number)
-        pkgref.write_package(spec, outdir)
+        pkgref.write_package(description, outdir)
         setup = os.path.join(outdir, "SETUP.EXE")
         status, out, err = run(orvanta, "test", setup)
         check(status == 4 and setup in err, "test refuses %s: %d %s" % (what, status, err))
