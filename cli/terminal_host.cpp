@@ -9,6 +9,9 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -20,8 +23,23 @@ namespace {
 
 volatile std::sig_atomic_t interruptSeen = 0;
 
+#ifndef _WIN32
+// The handler writes a byte here, so that a wait on the terminal wakes up
+// even when the signal came just before the wait began.
+int wakeRead = -1;
+int wakeWrite = -1;
+#endif
+
 extern "C" void onInterrupt(int) {
     interruptSeen = 1;
+#ifndef _WIN32
+    if (wakeWrite >= 0) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t ignored = write(wakeWrite, &byte, 1);
+        errno = saved;
+    }
+#endif
 }
 
 std::string lowerAscii(std::string text) {
@@ -85,6 +103,17 @@ void catchInterrupts() {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 #else
+    if (wakeRead < 0) {
+        int fds[2];
+        if (pipe(fds) == 0) {
+            for (int fd : fds) {
+                fcntl(fd, F_SETFD, FD_CLOEXEC);
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            }
+            wakeRead = fds[0];
+            wakeWrite = fds[1];
+        }
+    }
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -98,6 +127,44 @@ void catchInterrupts() {
 bool interrupted() {
     return interruptSeen != 0;
 }
+
+namespace {
+
+// One line from standard input, without its end. False at the end of input
+// or once an interrupt has come, also one that comes while waiting.
+bool readAnswer(std::string &line) {
+    line.clear();
+#ifdef _WIN32
+    return std::getline(std::cin, line) && !interrupted();
+#else
+    for (;;) {
+        if (interrupted())
+            return false;
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        const int ready = poll(waits, wakeRead >= 0 ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (interrupted())
+            return false;
+        if (waits[0].revents == 0)
+            continue;
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+#endif
+}
+
+} // namespace
 
 void ProgressLine::show(std::int32_t percent) {
     if (!enabled_ || percent == lastPercent_)
@@ -144,7 +211,7 @@ bool TerminalHost::ask(const std::string &text, int buttonCount, int labelSet) {
         std::fprintf(stderr, "%s [%s] ", lastQuestion_.c_str(), choices.c_str());
         std::fflush(stderr);
         std::string answer;
-        if (!std::getline(std::cin, answer) || interrupted()) {
+        if (!readAnswer(answer)) {
             std::fputs("\n", stderr);
             return false;
         }
