@@ -63,6 +63,10 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
         return {shown(report.path) + ": cannot create the staging file (" +
                     systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::StagingWriteFailed:
+        return {shown(report.path) + ": cannot write the staging file (" +
+                    systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
     case Outcome::EntryFailed:
         if (report.errorCode == static_cast<std::uint32_t>(DIRECTORY_FAILED))
             return {shown(report.path) + ": cannot create the folder", EXIT_FAILURE_GENERAL};

@@ -92,13 +92,13 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
 
     if (state.abortFlag == 0) {
         if (writer.writeError() != 0)
-            return fail(Outcome::StagingFailed, writer.writeError(), state.stagingPath);
+            return fail(Outcome::StagingWriteFailed, writer.writeError(), state.stagingPath);
         // Nothing of ours failed: the user refused a disk or cancelled.
         report.outcome = Outcome::Cancelled;
         return state.abortFlag;
     }
     if (code != 0)
-        return fail(Outcome::StagingFailed, code, state.stagingPath);
+        return fail(Outcome::StagingWriteFailed, code, state.stagingPath);
 
     FileSplitter splitter(state, data, host, splitOptions);
     if (!splitter.splitAll())

@@ -13,7 +13,16 @@ namespace orvanta {
 
 // Why a run ended unfinished, for messages that name the file and the problem.
 struct ExtractionReport {
-    enum class Outcome { Complete, Cancelled, StagingFailed, EntryFailed, SplitFailed };
+    // StagingFailed: the staging file could not be made; StagingWriteFailed:
+    // writing or closing it failed during the decode (a full disk, say).
+    enum class Outcome {
+        Complete,
+        Cancelled,
+        StagingFailed,
+        StagingWriteFailed,
+        EntryFailed,
+        SplitFailed
+    };
     Outcome outcome = Outcome::Complete;
     std::uint32_t errorCode = 0; // Windows error code of the failing step, if any
     std::string path;            // the file it concerns (staging file or target)

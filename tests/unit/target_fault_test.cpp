@@ -287,7 +287,7 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          FAILED,
-         "1.$$$: cannot create the staging file (disk full",
+         "1.$$$: cannot write the staging file (disk full",
          {}},
         {"disk_full_while_splitting",
          [](const std::string &target, test::ChildOptions &) {
