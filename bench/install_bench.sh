@@ -12,6 +12,7 @@
 # build/native; without one, with orvanta.exe through Wine.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/scripts/wine-driver.sh"
 
 runs=5
 size_mb=20
@@ -24,28 +25,17 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if wine --version >/dev/null 2>&1; then
-    wine=wine arch=win32 build=windows
-else
-    wine=/usr/lib/wine/wine64 arch=win64 build=windows64
-fi
+pick_wine
 builddir=$(cd "${1:-$repo/build/$build}" && pwd)
 setup=$builddir/app/setup.exe
 orvanta_exe=$builddir/cli/orvanta.exe
-driver=$builddir/tests/e2e/driver.exe
 for file in "$setup" "$orvanta_exe"; do
     [ -f "$file" ] || { echo "install_bench: $file is missing; build $builddir first" >&2; exit 2; }
 done
 work=$repo/build/install-bench
 rm -rf "$work"
 mkdir -p "$work"
-if [ ! -f "$driver" ]; then
-    driver=$work/driver.exe
-    compiler=x86_64-w64-mingw32-g++
-    [ $arch = win32 ] && compiler=i686-w64-mingw32-g++
-    "$compiler" -std=c++17 -O2 -static -o "$driver" "$repo/tests/e2e/driver.cpp" \
-        -luser32 -lgdi32 -lshell32
-fi
+driver=$(driver_program "$builddir/tests/e2e/driver.exe" "$work/driver.exe")
 packer=${ORVANTA_NATIVE_BIN:-}
 for candidate in "$repo/build/release/cli/orvanta" "$repo/build/native/cli/orvanta"; do
     [ -z "$packer" ] && [ -x "$candidate" ] && packer=$candidate
@@ -96,23 +86,9 @@ cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display "$work/display"
 "$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
 coproc DRIVER { exec "$wine" "$driver" serve; }
-drv() {
-    local IFS=$'\t' line
-    printf '%s\n' "$*" >&"${DRIVER[1]}"
-    while IFS= read -r line <&"${DRIVER[0]}"; do
-        case $line in
-        "| "*) printf '%s\n' "${line#| }" ;;
-        "= "*) return "${line#= }" ;;
-        esac
-    done
-    exit 1
-}
 drv list >/dev/null # the driver and the Wine server are up before any timing
 
 gui_dir=$WINEPREFIX/drive_c/bench/gui

@@ -15,6 +15,7 @@
 # compiled, when unset).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/scripts/wine-driver.sh"
 
 headless=""
 run_answer=yes
@@ -34,13 +35,7 @@ pkgdir=${1:?usage: scripts/run-installer.sh [--headless] [--no-run] [--shots DIR
 pkgdir=$(cd "$pkgdir" && pwd)
 [ -f "$pkgdir/SETUP.EXE" ] || { echo "run-installer: no SETUP.EXE in $pkgdir" >&2; exit 2; }
 
-# 32-bit Wine where the machine runs it (the shipped 32-bit build); else the
-# 64-bit loader, which runs the 64-bit Windows build only.
-if wine --version >/dev/null 2>&1; then
-    wine=wine arch=win32 build=windows
-else
-    wine=/usr/lib/wine/wine64 arch=win64 build=windows64
-fi
+pick_wine
 export WINEPREFIX=${WINEPREFIX:-$repo/build/run-installer/wineprefix-$arch}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
@@ -54,19 +49,8 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "$headless" ]; then
     exit $status
 fi
 
-# The driver of the Windows build when there is one (a build without tests
-# has none); else it is compiled here, one source file.
-driver=${ORVANTA_DRIVER:-$repo/build/$build/tests/e2e/driver.exe}
-if [ ! -f "$driver" ]; then
-    driver=$repo/build/run-installer/driver-$arch.exe
-    source_file=$repo/tests/e2e/driver.cpp
-    if [ ! -f "$driver" ] || [ "$source_file" -nt "$driver" ]; then
-        mkdir -p "$(dirname "$driver")"
-        compiler=x86_64-w64-mingw32-g++
-        [ $arch = win32 ] && compiler=i686-w64-mingw32-g++
-        "$compiler" -std=c++17 -O2 -static -o "$driver" "$source_file" -luser32 -lgdi32 -lshell32
-    fi
-fi
+driver=${ORVANTA_DRIVER:-$(driver_program "$repo/build/$build/tests/e2e/driver.exe" \
+    "$repo/build/run-installer/driver-$arch.exe")}
 shots=${shots:-$repo/build/run-installer/shots-$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$shots"
 shots=$(cd "$shots" && pwd)
@@ -80,12 +64,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$shots/.display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$shots/.display" ] && break; sleep 0.05; done
-[ -s "$shots/.display" ] || { echo "run-installer: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$shots/.display")"
-rm -f "$shots/.display"
+start_display "$shots/.display"
 "$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
 # The driver finds the installer's windows by what they hold; windows left
 # from an earlier run of this prefix would confuse it.
@@ -93,18 +72,6 @@ wineserver -k 2>/dev/null || true
 
 coproc DRIVER { exec "$wine" "$driver" serve; }
 driver_pid=$DRIVER_PID
-drv() {
-    local IFS=$'\t' line
-    printf '%s\n' "$*" >&"${DRIVER[1]}"
-    while IFS= read -r line <&"${DRIVER[0]}"; do
-        case $line in
-        "| "*) printf '%s\n' "${line#| }" ;;
-        "= "*) return "${line#= }" ;;
-        esac
-    done
-    echo "run-installer: the driver ended" >&2
-    exit 1
-}
 step=0
 shot() {
     step=$((step + 1))
