@@ -33,14 +33,38 @@ constexpr std::size_t MAX_FILE_NAME = 255;
 
 } // namespace
 
+bool isDeviceName(const std::string &level) {
+    std::string base = level.substr(0, level.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char &c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
+        // Digits, and the superscripts one to three of Windows-1252.
+        const unsigned char digit = static_cast<unsigned char>(base[3]);
+        return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
+    return base == "CONIN$" || base == "CONOUT$";
+}
+
 bool entryTargetSafe(const std::string &subdir, const std::string &name) {
     if (!subdir.empty() && isSeparator(subdir.front()))
         return false;
     if (subdir.find(':') != std::string::npos || hasParentLevel(subdir))
         return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= subdir.size(); ++i) {
+        if (i == subdir.size() || isSeparator(subdir[i])) {
+            if (isDeviceName(subdir.substr(start, i - start)))
+                return false;
+            start = i + 1;
+        }
+    }
     const std::string fileName = fileNamePart(name);
     return !fileName.empty() && fileName != "." && fileName != ".." &&
-           fileName.find('/') == std::string::npos;
+           fileName.find('/') == std::string::npos && !isDeviceName(fileName);
 }
 
 FileSplitter::FileSplitter(InstallState &state, SetupData &data, Host &host,

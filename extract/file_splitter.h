@@ -20,9 +20,16 @@ inline constexpr std::int32_t DIRECTORY_FAILED = 3;
 
 // True when installDir\subdir\<file-name part of name> stays inside the
 // installation directory: subdir is relative, names no drive and has no ".."
-// level; the file-name part is a plain name. "/" counts as a separator too,
-// since Windows and the POSIX file layer both take it as one.
+// level; the file-name part is a plain name; no level is a device name. "/"
+// counts as a separator too, since Windows and the POSIX file layer both take
+// it as one.
 bool entryTargetSafe(const std::string &subdir, const std::string &name);
+
+// True for a path level that Windows opens as a device wherever it stands:
+// CON, PRN, AUX, NUL, COM0..COM9, LPT0..LPT9 (also with a superscript digit
+// of Windows-1252), whatever the case, also with an extension or trailing
+// spaces ("nul.txt", "COM1 "), and CONIN$, CONOUT$.
+bool isDeviceName(const std::string &level);
 
 // Reads the staging file at state.stagingPath and writes each row of the file
 // table to state.installDir, dated with data.setupFileDate.

@@ -36,9 +36,13 @@ std::string entryTargetProblem(const std::string &subdir, const std::string &nam
         return "subdir \"" + shownSubdir + "\" is absolute";
     if (subdir.find(':') != std::string::npos)
         return "subdir \"" + shownSubdir + "\" names a drive";
-    for (const std::string &part : components(subdir))
+    for (const std::string &part : components(subdir)) {
         if (part == "..")
             return "subdir \"" + shownSubdir + "\" holds \"..\"";
+        if (isDeviceName(part))
+            return "subdir \"" + shownSubdir + "\" holds \"" + windows1252ToUtf8(part) +
+                   "\", a device name on Windows";
+    }
 
     // The installer keeps what follows the last "\" or ":" of the name.
     const std::size_t cut = name.find_last_of("\\:");
@@ -47,6 +51,8 @@ std::string entryTargetProblem(const std::string &subdir, const std::string &nam
         return "name \"" + shownName + "\" leaves no file name";
     if (fileName.find('/') != std::string::npos)
         return "name \"" + shownName + "\" holds \"/\", a separator on Windows";
+    if (isDeviceName(fileName))
+        return "name \"" + shownName + "\" is a device name on Windows";
     return "the target leaves the installation folder";
 }
 

@@ -610,6 +610,10 @@ std::vector<DamageCase> unsafeNameCases() {
         {"name_ending_with_colon", nameOfFirstRow("C:")},
         {"name_rooted_slash", nameOfFirstRow("/x")},
         {"name_climbing_with_slashes", nameOfFirstRow("../../x")},
+        // Windows opens a device for these, wherever they stand.
+        {"name_device", nameOfFirstRow("NUL")},
+        {"name_device_with_extension", nameOfFirstRow("CON.TXT")},
+        {"subdir_device", subdirOfFirstRow("docs\\com1")},
     };
     // The installer keeps only the file-name part of a name, and these stay
     // inside the target on both systems.
@@ -627,7 +631,7 @@ std::vector<DamageCase> unsafeNameCases() {
          }},
     };
     // Names that some systems read otherwise: trailing dots and spaces that
-    // Windows drops, device names, a name as long as a string can hold. The
+    // Windows drops, a name as long as a string can hold. The
     // POSIX side takes them as they are; wherever they land, it must be in
     // the target.
     const Form odd[] = {
@@ -635,8 +639,6 @@ std::vector<DamageCase> unsafeNameCases() {
         {"subdir_three_dots", subdirOfFirstRow("...")},
         {"subdir_dot_dot_space_then_more", subdirOfFirstRow(".. \\x")},
         {"subdir_dot_space_dot", subdirOfFirstRow(". .")},
-        {"name_device", nameOfFirstRow("NUL")},
-        {"name_device_with_extension", nameOfFirstRow("CON.TXT")},
         {"name_dot_dot_space", nameOfFirstRow(".. ")},
         {"name_255_characters", nameOfFirstRow(std::string(251, 'N') + ".EXE")},
         {"subdir_255_characters", subdirOfFirstRow(std::string(255, 'S'))},

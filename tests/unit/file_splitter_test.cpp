@@ -270,6 +270,16 @@ TEST_F(FileSplitterTest, UnsafeTargetsAreRefusedBeforeAnythingIsCreated) {
         {"", "a:"},
         {"", "a/../../x.txt"},
         {"sub\\..\\..", "x.txt"},
+        // Device names: Windows opens the device, not a file in the folder.
+        {"", "CON"},
+        {"", "nul.txt"},
+        {"", "docs\\LPT9.log"},
+        {"", "Aux  .dat"},
+        {"", "conout$"},
+        {"", "LPT0.LOG"},
+        {"", "COM\xB2.txt"}, // COM with a superscript two in Windows-1252
+        {"com1", "x.txt"},
+        {"a\\Prn.d\\b", "x.txt"},
     };
     const auto treeBefore = tree();
     for (const auto &c : cases) {
@@ -286,6 +296,29 @@ TEST_F(FileSplitterTest, UnsafeTargetsAreRefusedBeforeAnythingIsCreated) {
         EXPECT_EQ(report.errorCode, static_cast<std::uint32_t>(UNSAFE_ENTRY));
         EXPECT_TRUE(state.mainProgramPath.empty());
         EXPECT_EQ(tree(), treeBefore);
+    }
+}
+
+TEST_F(FileSplitterTest, NamesThatOnlyResembleDevicesAreWritten) {
+    const struct {
+        const char *subdir;
+        const char *name;
+    } cases[] = {
+        {"", "CONSOLE.TXT"}, {"", "COM10"},     {"", "LPT10.LOG"}, {"", "NULL"},
+        {"", "COM.TXT"},     {"", "xcon"},      {"", "AUX_.DAT"},  {"", ".nul"},
+        {"CONFIG", "a.txt"}, {"comm", "b.txt"}, {"a.con", "c.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "subdir \"" << c.subdir << "\", name \"" << c.name << "\"");
+        EXPECT_TRUE(entryTargetSafe(c.subdir, c.name));
+        data.fileTable.reset();
+        data.entryCount = 0;
+        report = {};
+        test::addEntry(data, c.subdir, c.name, 0, 100);
+        EXPECT_TRUE(splitAll());
+        EXPECT_TRUE(test::pathExists(c.subdir[0] ? joinPath(installed(c.subdir), c.name)
+                                                 : installed(c.name)));
     }
 }
 
