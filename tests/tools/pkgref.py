@@ -17,7 +17,7 @@ can check the C++ packer and reader against it:
 The volumes DISK1.CMP .. DISKn.CMP beside SETUP.EXE together hold one
 compressed stream, cut anywhere.
 
-  pkgref.py write SPEC.json OUTDIR   make a package from a JSON description
+  pkgref.py write PACKAGE.json OUTDIR   make a package from a JSON description
   pkgref.py read SETUP.EXE           print the package's block as JSON
 """
 
