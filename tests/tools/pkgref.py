@@ -18,7 +18,7 @@ The volumes DISK1.CMP .. DISKn.CMP beside SETUP.EXE together hold one
 compressed stream, cut anywhere.
 
   pkgref.py write PACKAGE.json OUTDIR   make a package from a JSON description
-  pkgref.py read SETUP.EXE           print the package's block as JSON
+  pkgref.py read SETUP.EXE              print the package's block as JSON
 """
 
 import json
