@@ -14,11 +14,13 @@ bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool hasParentLevel(const std::string &path) {
+// True when a level of path is ".." or a device name.
+bool hasUnsafeLevel(const std::string &path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || isSeparator(path[i])) {
-            if (i - start == 2 && path.compare(start, 2, "..") == 0)
+            const std::string level = path.substr(start, i - start);
+            if (level == ".." || isDeviceName(level))
                 return true;
             start = i + 1;
         }
@@ -34,11 +36,9 @@ constexpr std::size_t MAX_FILE_NAME = 255;
 } // namespace
 
 bool isDeviceName(const std::string &level) {
-    std::string base = level.substr(0, level.find('.'));
+    std::string base = platform::upperCaseAnsi(level.substr(0, level.find('.')));
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    for (char &c : base)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
         return true;
     if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
@@ -52,16 +52,8 @@ bool isDeviceName(const std::string &level) {
 bool entryTargetSafe(const std::string &subdir, const std::string &name) {
     if (!subdir.empty() && isSeparator(subdir.front()))
         return false;
-    if (subdir.find(':') != std::string::npos || hasParentLevel(subdir))
+    if (subdir.find(':') != std::string::npos || hasUnsafeLevel(subdir))
         return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= subdir.size(); ++i) {
-        if (i == subdir.size() || isSeparator(subdir[i])) {
-            if (isDeviceName(subdir.substr(start, i - start)))
-                return false;
-            start = i + 1;
-        }
-    }
     const std::string fileName = fileNamePart(name);
     return !fileName.empty() && fileName != "." && fileName != ".." &&
            fileName.find('/') == std::string::npos && !isDeviceName(fileName);
