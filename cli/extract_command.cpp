@@ -93,11 +93,8 @@ int runExtract(const ExtractArguments &arguments) {
     const std::string setupPath = userPath(arguments.package);
     const std::string directory = userDirectory(arguments.directory);
     SetupData data;
-    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
-        failWith(problem);
     std::vector<std::string> notes;
-    if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
-        failWith(problem);
+    loadCheckedBlock(setupPath, data, notes);
 
     const std::string setupDir = directoryPart(setupPath);
     const bool interactive = stdinIsTerminal();
@@ -107,13 +104,7 @@ int runExtract(const ExtractArguments &arguments) {
             failMissingVolume(setupDir, data);
     } else {
         // A stream that runs out would otherwise decode into plausible garbage.
-        StreamStats stats;
-        try {
-            if (const PackageProblem problem = checkStream(setupDir, data, stats))
-                failWith(problem);
-        } catch (const ElzhException &e) {
-            throw CommandError{arguments.package + ": " + e.what(), EXIT_FAILURE_GENERAL};
-        }
+        checkWholeStream(arguments.package, setupDir, data);
     }
 
     if (!ensureDirectory(directory))

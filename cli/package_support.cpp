@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "extract/lzhuf_decoder.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {
@@ -24,6 +25,26 @@ int statusFor(const PackageProblem &problem) {
 
 void failWith(const PackageProblem &problem) {
     throw CommandError{problem.message(), statusFor(problem)};
+}
+
+void loadCheckedBlock(const std::string &setupPath, SetupData &data,
+                      std::vector<std::string> &notes) {
+    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
+        failWith(problem);
+    if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
+        failWith(problem);
+}
+
+StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
+                             const SetupData &data) {
+    StreamStats stats;
+    try {
+        if (const PackageProblem problem = checkStream(setupDir, data, stats))
+            failWith(problem);
+    } catch (const ElzhException &e) {
+        throw CommandError{package + ": " + e.what(), EXIT_FAILURE_GENERAL};
+    }
+    return stats;
 }
 
 std::string colorText(std::uint32_t colorReference) {

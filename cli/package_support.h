@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "pack/package_check.h"
@@ -20,6 +21,16 @@ std::string userDirectory(const std::string &nativePath);
 // read at all is a failure, a damaged or incomplete one is damaged.
 int statusFor(const PackageProblem &problem);
 [[noreturn]] void failWith(const PackageProblem &problem);
+
+// Loads the block of setupPath strictly and checks its file table (notes
+// about the table go to notes); ends the command on the first problem.
+void loadCheckedBlock(const std::string &setupPath, SetupData &data,
+                      std::vector<std::string> &notes);
+// Decodes the whole stream beside setupDir without writing it; ends the
+// command when the stream is damaged or runs out. package is the path the
+// user gave, for the message.
+StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
+                             const SetupData &data);
 
 // 0x00BBGGRR as "#RRGGBB".
 std::string colorText(std::uint32_t colorReference);

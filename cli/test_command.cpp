@@ -6,7 +6,6 @@
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "core/paths.h"
-#include "extract/lzhuf_decoder.h"
 #include "pack/package_check.h"
 
 namespace orvanta::cli {
@@ -16,21 +15,12 @@ namespace {
 int runTest(const std::string &package) {
     const std::string setupPath = userPath(package);
     SetupData data;
-    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
-        failWith(problem);
     std::vector<std::string> notes;
-    if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
-        failWith(problem);
+    loadCheckedBlock(setupPath, data, notes);
     const std::string setupDir = directoryPart(setupPath);
     if (const PackageProblem problem = checkVolumesPresent(setupDir, data))
         failWith(problem);
-    StreamStats stats;
-    try {
-        if (const PackageProblem problem = checkStream(setupDir, data, stats))
-            failWith(problem);
-    } catch (const ElzhException &e) {
-        throw CommandError{package + ": " + e.what(), EXIT_FAILURE_GENERAL};
-    }
+    const StreamStats stats = checkWholeStream(package, setupDir, data);
     const std::uint64_t bytesUsed = (stats.bitsUsed + 7) / 8;
     if (stats.volumeBytes > bytesUsed)
         notes.push_back(std::to_string(stats.volumeBytes - bytesUsed) +
