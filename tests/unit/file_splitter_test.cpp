@@ -59,6 +59,14 @@ protected:
         FileSplitter splitter(state, data, host, options);
         return splitter.splitAll();
     }
+    // A table of one row, 100 bytes of the staging file, split afresh.
+    bool splitOneRow(const std::string &subdir, const std::string &name) {
+        data.fileTable.reset();
+        data.entryCount = 0;
+        report = {};
+        test::addEntry(data, subdir, name, 0, 100);
+        return splitAll();
+    }
     std::vector<std::uint8_t> slice(std::uint32_t offset, std::uint32_t size) const {
         return std::vector<std::uint8_t>(staging.begin() + offset, staging.begin() + offset + size);
     }
@@ -286,12 +294,8 @@ TEST_F(FileSplitterTest, UnsafeTargetsAreRefusedBeforeAnythingIsCreated) {
         SCOPED_TRACE(testing::Message()
                      << "subdir \"" << c.subdir << "\", name \"" << c.name << "\"");
         EXPECT_FALSE(entryTargetSafe(c.subdir, c.name));
-        data.fileTable.reset();
-        data.entryCount = 0;
         data.mainProgram = c.name;
-        report = {};
-        test::addEntry(data, c.subdir, c.name, 0, 100);
-        EXPECT_FALSE(splitAll());
+        EXPECT_FALSE(splitOneRow(c.subdir, c.name));
         EXPECT_EQ(report.outcome, Outcome::EntryFailed);
         EXPECT_EQ(report.errorCode, static_cast<std::uint32_t>(UNSAFE_ENTRY));
         EXPECT_TRUE(state.mainProgramPath.empty());
@@ -312,11 +316,7 @@ TEST_F(FileSplitterTest, NamesThatOnlyResembleDevicesAreWritten) {
         SCOPED_TRACE(testing::Message()
                      << "subdir \"" << c.subdir << "\", name \"" << c.name << "\"");
         EXPECT_TRUE(entryTargetSafe(c.subdir, c.name));
-        data.fileTable.reset();
-        data.entryCount = 0;
-        report = {};
-        test::addEntry(data, c.subdir, c.name, 0, 100);
-        EXPECT_TRUE(splitAll());
+        EXPECT_TRUE(splitOneRow(c.subdir, c.name));
         EXPECT_TRUE(test::pathExists(c.subdir[0] ? joinPath(installed(c.subdir), c.name)
                                                  : installed(c.name)));
     }
