@@ -19,8 +19,7 @@ void freeBuffer(std::vector<std::uint8_t> &buffer) {
 // Steps from the staging name to the run question. An exception leaves them
 // at once; the caller removes the staging file either way.
 void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
-    state.stagingPath = stagingNameFor(state.installDir, data);
-    state.mainProgramPath.clear();
+    chooseStagingFile(state, data);
 
     const DialogOutcome progress = ui.showDialog(InstallerDialog::Progress);
     if (progress.templateMissing || progress.result != 1) {
@@ -28,7 +27,7 @@ void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
         return;
     }
 
-    if (!data.text(TEXT_DEFAULT_FOLDER).empty()) {
+    if (offersProgramFolder(data)) {
         const DialogOutcome group = ui.showDialog(InstallerDialog::Group);
         if (group.templateMissing)
             state.terminated = true;
@@ -42,12 +41,29 @@ void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
     }
 }
 
+} // namespace
+
+void prepareInstallState(InstallState &state, const SetupData &data, const std::string &setupDir) {
+    state.setupDir = setupDir;
+    state.okCancelLabels = {data.text(TEXT_OK), data.text(TEXT_CANCEL)};
+    state.yesNoLabels = {data.text(TEXT_YES), data.text(TEXT_NO)};
+    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+}
+
+void chooseStagingFile(InstallState &state, const SetupData &data) {
+    state.stagingPath = stagingNameFor(state.installDir, data);
+    state.mainProgramPath.clear();
+}
+
+bool offersProgramFolder(const SetupData &data) {
+    return !data.text(TEXT_DEFAULT_FOLDER).empty();
+}
+
 void removeStagingFile(const InstallState &state) {
     if (fileExists(state.stagingPath))
         deleteFile(state.stagingPath);
 }
-
-} // namespace
 
 const char *dialogTemplateName(InstallerDialog dialog) {
     switch (dialog) {
@@ -78,11 +94,7 @@ int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
         return 0;
     }
 
-    state.setupDir = directoryPart(ui.moduleFileName());
-    state.okCancelLabels = {data.text(TEXT_OK), data.text(TEXT_CANCEL)};
-    state.yesNoLabels = {data.text(TEXT_YES), data.text(TEXT_NO)};
-    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    prepareInstallState(state, data, directoryPart(ui.moduleFileName()));
 
     const DialogOutcome mainDialog = ui.showDialog(InstallerDialog::Main);
     if (mainDialog.templateMissing) {

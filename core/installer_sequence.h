@@ -50,6 +50,21 @@ public:
     virtual void launchMainProgram() = 0;
 };
 
+// Steps of an installation that do not depend on who answers the questions;
+// setup.exe's sequence and the unattended `orvanta install` both run them.
+
+// The setup directory (ending with "\" or empty), the two button label sets
+// and the two I/O buffers.
+void prepareInstallState(InstallState &state, const SetupData &data, const std::string &setupDir);
+// The staging file's name in state.installDir, which must exist by now;
+// clears mainProgramPath, which the split sets again. stagingPath is empty
+// when no name is left.
+void chooseStagingFile(InstallState &state, const SetupData &data);
+// True when the package offers a program folder: text slot 3 is not empty.
+bool offersProgramFolder(const SetupData &data);
+// Deletes the staging file when there is one; the result is not needed.
+void removeStagingFile(const InstallState &state);
+
 // One installation, start to end. Returns the process exit code: 0 after any
 // orderly end, 1 when an exception (the decoder's) left the protected steps.
 int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui);

@@ -40,20 +40,22 @@ std::string readProgramsValue(HKEY shellFolders) {
     return std::string(buffer.data());
 }
 
-void saveShortcut(IShellLinkA *link, const ShortcutPlan &plan) {
+// True when the shortcut was saved; the installer does not look.
+bool saveShortcut(IShellLinkA *link, const ShortcutPlan &plan) {
     link->SetPath(plan.target.c_str());
     link->SetWorkingDirectory(plan.workingDirectory.c_str());
     link->SetShowCmd(SW_SHOWNORMAL);
 
     IPersistFile *file = nullptr;
     if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))) || !file)
-        return;
+        return false;
     wchar_t widePath[WIDE_PATH_CAPACITY] = {};
     if (MultiByteToWideChar(CP_ACP, 0, plan.shortcutPath.c_str(), -1, widePath,
                             WIDE_PATH_CAPACITY) == 0)
         widePath[0] = L'\0';
-    file->Save(widePath, FALSE);
+    const HRESULT saved = file->Save(widePath, FALSE);
     file->Release();
+    return widePath[0] != L'\0' && SUCCEEDED(saved);
 }
 
 } // namespace
@@ -74,24 +76,32 @@ std::string programsFolder() {
     return path;
 }
 
-void createProgramFolder(const InstallState &state, const SetupData &data) {
-    const std::string folderPath = joinPath(programsFolder(), data.text(TEXT_DEFAULT_FOLDER));
-    if (!ensureDirectory(folderPath))
-        return;
+ProgramFolderResult createProgramFolder(const InstallState &state, const SetupData &data) {
+    ProgramFolderResult result;
+    result.folderPath = joinPath(programsFolder(), data.text(TEXT_DEFAULT_FOLDER));
+    if (!ensureDirectory(result.folderPath))
+        return result;
+    result.folderCreated = true;
 
     const HRESULT initialised = CoInitialize(nullptr);
     if (initialised != S_OK && initialised != S_FALSE)
-        return;
+        return result;
     IShellLinkA *link = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                    reinterpret_cast<void **>(&link))) &&
         link) {
+        result.shellLinkAvailable = true;
         for (const ShortcutPlan &plan :
-             planShortcuts(folderPath, state.installDir, data.fileTable.get()))
-            saveShortcut(link, plan);
+             planShortcuts(result.folderPath, state.installDir, data.fileTable.get())) {
+            if (saveShortcut(link, plan))
+                result.shortcutsSaved.push_back(plan.shortcutPath);
+            else
+                result.shortcutsFailed.push_back(plan.shortcutPath);
+        }
         link->Release();
     }
     CoUninitialize();
+    return result;
 }
 
 } // namespace orvanta::shell

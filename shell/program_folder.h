@@ -2,6 +2,7 @@
 // The Start-menu program folder with a shortcut to every installed .EXE.
 
 #include <string>
+#include <vector>
 
 #include "core/install_state.h"
 #include "core/setup_data.h"
@@ -12,9 +13,18 @@ namespace orvanta::shell {
 // environment references expanded); empty when it is not recorded.
 std::string programsFolder();
 
+// What createProgramFolder got done, for a caller that reports it; the
+// installer itself tells the user nothing.
+struct ProgramFolderResult {
+    std::string folderPath;
+    bool folderCreated = false;      // false: nothing else was tried
+    bool shellLinkAvailable = false; // COM started and gave a shell-link object
+    std::vector<std::string> shortcutsSaved;
+    std::vector<std::string> shortcutsFailed;
+};
+
 // Creates the folder named by text slot 3 inside the Programs folder and
-// writes the shortcuts into it. Reports nothing; a shortcut that cannot be
-// written is skipped.
-void createProgramFolder(const InstallState &state, const SetupData &data);
+// writes the shortcuts into it. A shortcut that cannot be written is skipped.
+ProgramFolderResult createProgramFolder(const InstallState &state, const SetupData &data);
 
 } // namespace orvanta::shell

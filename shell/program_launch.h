@@ -1,11 +1,12 @@
 #pragma once
 // Starts the installed main program through the shell's "open" verb and
-// returns at once; a program that does not start is not reported.
+// returns at once, without waiting for it.
 
 #include "core/install_state.h"
 
 namespace orvanta::shell {
 
-void launchMainProgram(const InstallState &state);
+// True when the shell started it; the installer does not look.
+bool launchMainProgram(const InstallState &state);
 
 } // namespace orvanta::shell

@@ -313,7 +313,8 @@ PKG_VOLUME_SIZE=""
 PKG_TOP="#000000"
 PKG_BOTTOM="#0000FF"
 PKG_TITLE_COLOR="#FFFF00"
-# One entry per file, in block order: "SOURCE|SUBDIR|NAME".
+# One entry per file, in block order: "SOURCE|SUBDIR|NAME", or
+# "SOURCE|SUBDIR|NAME|OVERWRITE" with true or false for the row's flag.
 PKG_FILES=()
 
 write_manifest() { # OUT
@@ -331,9 +332,12 @@ write_manifest() { # OUT
             printf '%s = %s\n' "$key" "$(toml_string "${TEXT[$key]}")"
         done
         for entry in "${PKG_FILES[@]}"; do
-            IFS='|' read -r source subdir name <<<"$entry"
+            IFS='|' read -r source subdir name overwrite <<<"$entry"
             printf '\n[[files]]\nsource = %s\nsubdir = %s\nname = %s\n' \
                 "$(toml_string "$source")" "$(toml_string "$subdir")" "$(toml_string "$name")"
+            if [ -n "$overwrite" ]; then
+                printf 'overwrite = %s\n' "$overwrite"
+            fi
         done
     } >"$1"
 }
@@ -356,10 +360,10 @@ make_package() {
 # check_installed DIR: every file of PKG_FILES is in DIR (a Unix path) with
 # its source's bytes and SETUP.EXE's date (DOS time keeps even seconds).
 check_installed() {
-    local dir=$1 entry source subdir name target
+    local dir=$1 entry source subdir name overwrite target
     local want_date=$((SETUP_EPOCH - SETUP_EPOCH % 2))
     for entry in "${PKG_FILES[@]}"; do
-        IFS='|' read -r source subdir name <<<"$entry"
+        IFS='|' read -r source subdir name overwrite <<<"$entry"
         target=$dir/${subdir//\\//}${subdir:+/}$name
         [ -f "$target" ] || fail "not installed: $target"
         cmp -s "$source" "$target" || fail "installed bytes differ: $target"

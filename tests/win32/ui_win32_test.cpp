@@ -796,9 +796,15 @@ TEST_F(UiTest, ProgramFolderGetsAShortcutPerProgram) {
             row("", "prog.exe",
                 row("tools", "Tool.EXE",
                     row("", "readme.txt", row("", "..\\escape.exe", row("", "x.exe.bak", {})))));
-        shell::createProgramFolder(state, data);
+        const shell::ProgramFolderResult result = shell::createProgramFolder(state, data);
 
         EXPECT_TRUE(directoryExists(c.folder));
+        EXPECT_TRUE(result.folderCreated);
+        EXPECT_TRUE(result.shellLinkAvailable);
+        EXPECT_EQ(result.shortcutsSaved,
+                  (std::vector<std::string>{joinPath(result.folderPath, "prog.LNK"),
+                                            joinPath(result.folderPath, "Tool.LNK")}));
+        EXPECT_TRUE(result.shortcutsFailed.empty());
         const LinkSeen prog = readShortcut(joinPath(c.folder, "prog.LNK"));
         EXPECT_TRUE(prog.loaded);
         EXPECT_EQ(prog.path, joinPath(install.path(), "prog.exe"));
@@ -815,6 +821,39 @@ TEST_F(UiTest, ProgramFolderGetsAShortcutPerProgram) {
     }
     CoUninitialize();
     SetCurrentDirectoryA(previousDirectory);
+}
+
+TEST_F(UiTest, ProgramFolderResultTellsWhatFailed) {
+    TempDir programs;
+    ProgramsValue value;
+    CoInitialize(nullptr);
+    state.installDir = programs.path();
+    data.fileTable = row("", "prog.exe", {});
+
+    // A file where the Programs folder should be: no folder, nothing else tried.
+    const std::string blocker = programs.file("blocker");
+    HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    value.set(blocker);
+    data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+    shell::ProgramFolderResult result = shell::createProgramFolder(state, data);
+    EXPECT_FALSE(result.folderCreated);
+    EXPECT_EQ(result.folderPath, joinPath(blocker, "Orvanta Apps"));
+    EXPECT_TRUE(result.shortcutsSaved.empty());
+
+    // A folder path of 246 characters can be made, but "\prog.LNK" takes its
+    // shortcut past the 254 characters the installer converts: not saved.
+    value.set(programs.path());
+    data.texts[TEXT_DEFAULT_FOLDER] = std::string(246 - programs.path().size() - 1, 'F');
+    result = shell::createProgramFolder(state, data);
+    EXPECT_EQ(result.folderPath.size(), 246u);
+    EXPECT_TRUE(result.folderCreated);
+    EXPECT_TRUE(result.shortcutsSaved.empty());
+    EXPECT_EQ(result.shortcutsFailed,
+              std::vector<std::string>{joinPath(result.folderPath, "prog.LNK")});
+    CoUninitialize();
 }
 
 } // namespace

@@ -1,0 +1,164 @@
+// orvanta install PKG [-d DIR] [--group NAME | --no-group] [--run]: an
+// unattended installation on Windows. The installer's own steps without its
+// windows: the folder made level by level, the staging file, the extraction,
+// the program folder with a shortcut per program, and the launch of the main
+// program when asked for. setup.exe itself reads no command line.
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/package_extraction.h"
+#include "cli/package_support.h"
+#include "core/installer_sequence.h"
+#include "core/shortcut_plan.h"
+#include "platform/platform.h"
+
+#ifdef _WIN32
+#include "shell/program_folder.h"
+#include "shell/program_launch.h"
+#endif
+
+namespace orvanta::cli {
+
+namespace {
+
+struct InstallArguments {
+    std::string package;
+    std::string directory; // empty: the package's default folder
+    std::string group;
+    bool groupGiven = false; // else the package's folder name
+    bool noGroup = false;
+    bool run = false;
+};
+
+#ifdef _WIN32
+
+std::string quoted(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
+// The installation folder: -d, else the package's default (text slot 2).
+std::string installDirectory(const InstallArguments &arguments, const SetupData &data) {
+    if (!arguments.directory.empty())
+        return userDirectory(arguments.directory);
+    const std::string directory = data.text(TEXT_DEFAULT_DIRECTORY);
+    if (directory.empty())
+        throw CommandError{arguments.package +
+                               ": the package names no installation folder; give one with -d",
+                           EXIT_USAGE};
+    return directory;
+}
+
+// Settles the program folder's name in text slot 3, as the GROUP dialog
+// does, before anything is written. False when no folder is to be made.
+bool settleProgramFolder(const InstallArguments &arguments, SetupData &data) {
+    if (arguments.noGroup)
+        return false;
+    if (arguments.groupGiven) {
+        if (arguments.group.empty() || !staysInside(arguments.group))
+            throw CommandError{"--group " + quoted(arguments.group) +
+                                   ": give a folder name inside the Start menu's Programs folder",
+                               EXIT_USAGE};
+        data.texts[TEXT_DEFAULT_FOLDER] = arguments.group;
+    }
+    if (!offersProgramFolder(data))
+        return false;
+    // Nobody sees the name before it is used, so a package may not steer the
+    // folder out of the Programs folder.
+    if (!staysInside(data.text(TEXT_DEFAULT_FOLDER)))
+        throw CommandError{arguments.package + ": the program folder name " +
+                               quoted(data.text(TEXT_DEFAULT_FOLDER)) +
+                               " leaves the Start menu's Programs folder",
+                           EXIT_DAMAGED};
+    if (shell::programsFolder().empty())
+        throw CommandError{"the Start menu's Programs folder is not recorded in the registry "
+                           "(HKEY_CURRENT_USER Shell Folders, \"Programs\"); use --no-group",
+                           EXIT_FAILURE_GENERAL};
+    return true;
+}
+
+void makeProgramFolder(const InstallState &state, const SetupData &data) {
+    const shell::ProgramFolderResult folder = shell::createProgramFolder(state, data);
+    if (!folder.folderCreated)
+        throw CommandError{folder.folderPath +
+                               ": cannot create the program folder (the files are installed)",
+                           EXIT_FAILURE_GENERAL};
+    if (!folder.shellLinkAvailable)
+        throw CommandError{folder.folderPath +
+                               ": the shell's shortcut object is not available; no shortcut made",
+                           EXIT_FAILURE_GENERAL};
+    if (!folder.shortcutsFailed.empty())
+        throw CommandError{folder.shortcutsFailed.front() + ": cannot save the shortcut",
+                           EXIT_FAILURE_GENERAL};
+    std::printf("%s: program folder with %zu shortcut%s\n", folder.folderPath.c_str(),
+                folder.shortcutsSaved.size(), folder.shortcutsSaved.size() == 1 ? "" : "s");
+}
+
+int runInstall(const InstallArguments &arguments) {
+    ExtractionSettings settings;
+    settings.volumeNote = "install asks for no disk";
+    LoadedPackage loaded;
+    loadPackage(arguments.package, settings, loaded);
+    SetupData &data = loaded.data;
+    const std::string directory = installDirectory(arguments, data);
+    const bool programFolder = settleProgramFolder(arguments, data);
+
+    InstallState state;
+    extractInto(loaded, directory, settings, state);
+    std::printf("%s: %d files installed from %s\n", directory.c_str(), data.entryCount,
+                arguments.package.c_str());
+
+    if (programFolder)
+        makeProgramFolder(state, data);
+
+    if (arguments.run) {
+        if (state.mainProgramPath.empty()) {
+            std::fprintf(stderr, "orvanta: note: %s names no installed main program to run\n",
+                         arguments.package.c_str());
+        } else if (!shell::launchMainProgram(state)) {
+            throw CommandError{state.mainProgramPath + ": cannot start the main program",
+                               EXIT_FAILURE_GENERAL};
+        } else {
+            std::printf("%s: started\n", state.mainProgramPath.c_str());
+        }
+    }
+    return EXIT_OK;
+}
+
+#else
+
+int runInstall(const InstallArguments &arguments) {
+    throw CommandError{"install needs Windows (it makes Start-menu shortcuts and starts the "
+                       "installed program); to install only the files, use: orvanta extract " +
+                           arguments.package + " -d DIR",
+                       EXIT_USAGE};
+}
+
+#endif
+
+const Command installCommand(45, [](CLI::App &parent, int &exitStatus) {
+    auto arguments = std::make_shared<InstallArguments>();
+    CLI::App *command = parent.add_subcommand(
+        "install", "Install a package on Windows without its windows: files, program folder, "
+                   "and the main program with --run");
+    command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
+    command->add_option("-d,--directory", arguments->directory,
+                        "the installation folder, created when missing (default: the package's "
+                        "default folder)");
+    CLI::Option *group =
+        command->add_option("--group", arguments->group,
+                            "the program folder's name in the Start menu (default: the package's)");
+    CLI::Option *noGroup =
+        command->add_flag("--no-group", arguments->noGroup, "make no program folder");
+    group->excludes(noGroup);
+    command->add_flag("--run", arguments->run, "start the package's main program at the end");
+    command->callback([arguments, group, &exitStatus] {
+        arguments->groupGiven = group->count() > 0;
+        exitStatus = runInstall(*arguments);
+    });
+});
+
+} // namespace
+
+} // namespace orvanta::cli

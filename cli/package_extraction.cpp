@@ -1,0 +1,149 @@
+#include "cli/package_extraction.h"
+
+#include "cli/command.h"
+#include "cli/package_support.h"
+#include "cli/terminal_host.h"
+#include "core/installer_sequence.h"
+#include "core/paths.h"
+#include "extract/extraction_run.h"
+#include "extract/file_splitter.h"
+#include "extract/lzhuf_decoder.h"
+#include "pack/codepage.h"
+#include "pack/pack_error.h"
+#include "pack/package_check.h"
+#include "platform/platform.h"
+
+namespace orvanta::cli {
+
+namespace {
+
+std::string shown(const std::string &path) {
+    return platform::toNativePath(path);
+}
+
+std::string besideText(const std::string &setupDir) {
+    return setupDir.empty() ? std::string(".") : shown(setupDir);
+}
+
+[[noreturn]] void failMissingVolume(const LoadedPackage &loaded,
+                                    const ExtractionSettings &settings) {
+    std::string name = "a volume";
+    for (std::uint32_t number = 1; number <= volumesUsed(loaded.data); ++number) {
+        if (!fileExists(volumePath(loaded.setupDir, number))) {
+            name = "volume " + fileNamePart(volumePath(loaded.setupDir, number));
+            break;
+        }
+    }
+    std::string message = name + " is missing beside " + besideText(loaded.setupDir);
+    if (!settings.volumeNote.empty())
+        message += " (" + settings.volumeNote + ")";
+    throw CommandError{message, EXIT_FAILURE_GENERAL};
+}
+
+CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
+                       const LoadedPackage &loaded, const ExtractionSettings &settings) {
+    using Outcome = ExtractionReport::Outcome;
+    switch (report.outcome) {
+    case Outcome::Cancelled:
+        if (host.refusedWithoutTerminal())
+            failMissingVolume(loaded, settings);
+        if (interrupted())
+            return {"interrupted; no file of the package was written", EXIT_CANCELLED};
+        return {"cancelled at \"" + host.lastQuestion() + "\"; no file of the package was written",
+                EXIT_CANCELLED};
+    case Outcome::StagingFailed:
+        return {shown(report.path) + ": cannot create the staging file (" +
+                    systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::StagingWriteFailed:
+        return {shown(report.path) + ": cannot write the staging file (" +
+                    systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::EntryFailed:
+        if (report.errorCode == static_cast<std::uint32_t>(DIRECTORY_FAILED))
+            return {shown(report.path) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
+        if (report.errorCode == static_cast<std::uint32_t>(UNSAFE_ENTRY))
+            return {shown(report.path) + ": the target leaves the installation folder",
+                    EXIT_DAMAGED};
+        return {shown(report.path) + ": cannot write (" + systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::SplitFailed:
+        return {shown(report.path) + ": cannot read back the staging file (" +
+                    systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::Complete:
+        // Every entry was written; a Ctrl-C seen while the files were cut
+        // out of the staging file still ends the run as interrupted.
+        if (interrupted())
+            return {"interrupted; every file had been written by then", EXIT_CANCELLED};
+        break;
+    }
+    return {"the extraction did not finish", EXIT_FAILURE_GENERAL};
+}
+
+} // namespace
+
+void loadPackage(const std::string &package, const ExtractionSettings &settings,
+                 LoadedPackage &loaded) {
+    loaded.package = package;
+    loaded.setupPath = userPath(package);
+    std::vector<std::string> notes;
+    loadCheckedBlock(loaded.setupPath, loaded.data, notes);
+
+    loaded.setupDir = directoryPart(loaded.setupPath);
+    if (checkVolumesPresent(loaded.setupDir, loaded.data)) {
+        // Volumes that come later (disk by disk) are asked for during the run.
+        if (!settings.askForVolumes)
+            failMissingVolume(loaded, settings);
+    } else {
+        // A stream that runs out would otherwise decode into plausible garbage.
+        checkWholeStream(package, loaded.setupDir, loaded.data);
+    }
+}
+
+void extractInto(LoadedPackage &loaded, const std::string &directory,
+                 const ExtractionSettings &settings, InstallState &state) {
+    SetupData &data = loaded.data;
+    if (!ensureDirectory(directory))
+        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
+
+#ifndef _WIN32
+    // The names are Windows-1252; a POSIX system wants UTF-8 file names.
+    data.mainProgram = windows1252ToUtf8(data.mainProgram);
+    for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
+        row->subdir = windows1252ToUtf8(row->subdir);
+        row->name = windows1252ToUtf8(row->name);
+    }
+#endif
+
+    prepareInstallState(state, data, loaded.setupDir);
+    state.installDir = directory;
+    chooseStagingFile(state, data);
+    if (state.stagingPath.empty())
+        throw CommandError{shown(directory) + ": no free name for the staging file",
+                           EXIT_FAILURE_GENERAL};
+    state.abortFlag = 1;
+
+    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal());
+    catchInterrupts();
+    ExtractionReport report;
+    ExtractionOptions options;
+    options.viaTemporaryName = true;
+    options.forceOverwrite = settings.force;
+    options.report = &report;
+    std::int32_t result = 0;
+    try {
+        result = runExtraction(state, data, host, options);
+    } catch (const ElzhException &e) {
+        host.endProgress();
+        removeStagingFile(state);
+        throw CommandError{loaded.package + ": " + e.what(), EXIT_FAILURE_GENERAL};
+    }
+    host.endProgress();
+    removeStagingFile(state);
+
+    if (result != 1 || report.outcome != ExtractionReport::Outcome::Complete)
+        throw failureOf(report, host, loaded, settings);
+}
+
+} // namespace orvanta::cli

@@ -1,0 +1,47 @@
+#pragma once
+// The extraction that `orvanta extract` and `orvanta install` share: the
+// package loaded and checked before anything is written, the folder created,
+// the staging file chosen as the installer chooses it, the engine run with
+// the terminal as its host, and every way it can end turned into one message
+// and an exit status.
+
+#include <string>
+
+#include "core/install_state.h"
+#include "core/setup_data.h"
+
+namespace orvanta::cli {
+
+struct ExtractionSettings {
+    // Ask for a missing volume on the terminal; otherwise a missing volume
+    // ends the command with a message naming it, followed by volumeNote in
+    // parentheses.
+    bool askForVolumes = false;
+    std::string volumeNote;
+    // Replace existing files whatever the row's overwrite flag says.
+    bool force = false;
+};
+
+struct LoadedPackage {
+    std::string package;   // as the user gave it, for messages
+    std::string setupPath; // installer form
+    std::string setupDir;  // ends with "\" or is empty
+    SetupData data;
+};
+
+// Loads the block strictly and checks the file table; when every volume is
+// present, decodes the whole stream once without writing it. Ends the
+// command on a damaged package, and on a missing volume unless
+// settings.askForVolumes (it is then asked for during the run).
+void loadPackage(const std::string &package, const ExtractionSettings &settings,
+                 LoadedPackage &loaded);
+
+// Creates directory (installer form; make it absolute, see userDirectory)
+// and installs the package's files into it through the engine, each under a
+// temporary name until it is whole and dated. On return state holds
+// installDir and mainProgramPath as the split left them; the staging file is
+// gone whatever happened. Ends the command on any failure or cancel.
+void extractInto(LoadedPackage &loaded, const std::string &directory,
+                 const ExtractionSettings &settings, InstallState &state);
+
+} // namespace orvanta::cli
