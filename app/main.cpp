@@ -2,12 +2,19 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <exception>
 
 #include "app/win32_installer_ui.h"
 #include "core/installer_sequence.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // The manifest asks for Common Controls 6; this registers its classes so
+    // that the dialogs' buttons and edit fields are drawn with the system's
+    // visual style.
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     try {
         orvanta::InstallState state;
         orvanta::SetupData data;

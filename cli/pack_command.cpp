@@ -1,8 +1,9 @@
-// orvanta pack MANIFEST [-o OUTDIR] [--stub PATH] [--define NAME=VALUE]...
+// orvanta pack MANIFEST [-o OUTDIR] [--stub PATH] [--define NAME=VALUE]... [--dry-run]
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "cli/command.h"
 #include "cli/package_support.h"
@@ -10,6 +11,7 @@
 #include "core/paths.h"
 #include "pack/manifest.h"
 #include "pack/pack_error.h"
+#include "pack/package_date.h"
 #include "pack/package_writer.h"
 #include "platform/platform.h"
 
@@ -22,20 +24,28 @@ struct PackArguments {
     std::string outputDir = ".";
     std::string stub;
     std::vector<std::string> defines;
+    bool dryRun = false;
 };
 
-// --stub, then ORVANTA_STUB, then setup.exe beside this program.
+// --stub, then ORVANTA_STUB, then setup.exe beside this program (a build
+// tree, or a Windows folder), then ../share/orvanta/setup.exe from it (an
+// installed tree: PREFIX/bin/orvanta and PREFIX/share/orvanta/setup.exe).
 std::string findStub(const std::string &given) {
     if (!given.empty())
         return userPath(given);
     if (const char *fromEnvironment = std::getenv("ORVANTA_STUB"))
         if (*fromEnvironment)
             return userPath(fromEnvironment);
-    const std::string beside = joinPath(directoryPart(platform::moduleFileName()), "setup.exe");
-    if (fileExists(beside))
-        return beside;
-    throw CommandError{"no installer stub: give --stub PATH or set ORVANTA_STUB (" +
-                           platform::toNativePath(beside) + " does not exist)",
+    const std::string programDir = directoryPart(platform::moduleFileName());
+    const std::string beside = joinPath(programDir, "setup.exe");
+    const std::string installed =
+        joinPath(joinPath(directoryPart(programDir), "share\\orvanta"), "setup.exe");
+    for (const std::string &candidate : {beside, installed})
+        if (fileExists(candidate))
+            return candidate;
+    throw CommandError{"no installer stub: give --stub PATH or set ORVANTA_STUB (neither " +
+                           platform::toNativePath(beside) + " nor " +
+                           platform::toNativePath(installed) + " exists)",
                        EXIT_USAGE};
 }
 
@@ -50,21 +60,54 @@ ManifestDefines parseDefines(const std::vector<std::string> &given) {
     return defines;
 }
 
+std::optional<std::int64_t> sourceDateEpoch() {
+    const char *value = std::getenv("SOURCE_DATE_EPOCH");
+    if (!value || !*value)
+        return std::nullopt;
+    return parseSourceDateEpoch(value);
+}
+
+// Compresses without writing and says how many volumes the manifest's
+// volumeSize makes; more than a package can have fails as pack would.
+int runDryRun(const Manifest &manifest, const PackProgress &progress, ProgressLine &bar) {
+    const PackResult result = measurePackage(manifest, progress);
+    bar.end();
+    std::printf("%s: %zu files, %u bytes, compressed to %llu bytes: %u volume%s",
+                manifest.shownPath.c_str(), manifest.files.size(), result.totalSize,
+                static_cast<unsigned long long>(result.compressedSize), result.volumeCount,
+                result.volumeCount == 1 ? "" : "s");
+    if (manifest.volumeSize != 0)
+        std::printf(" of %llu bytes", static_cast<unsigned long long>(manifest.volumeSize));
+    std::printf(" (nothing written)\n");
+    if (result.volumeCount <= MAX_VOLUMES)
+        return EXIT_OK;
+    const std::uint64_t smallest = (result.compressedSize + MAX_VOLUMES - 1) / MAX_VOLUMES;
+    throw CommandError{"volumeSize: " + std::to_string(result.volumeCount) +
+                           " volumes are more than the " + std::to_string(MAX_VOLUMES) +
+                           " a package can have; a volumeSize of at least " +
+                           std::to_string(smallest) + " bytes fits",
+                       EXIT_FAILURE_GENERAL};
+}
+
 int runPack(const PackArguments &arguments) {
-    const std::string stub = findStub(arguments.stub);
+    const std::string stub = arguments.dryRun ? std::string() : findStub(arguments.stub);
     catchInterrupts();
     try {
         const Manifest manifest = loadManifest(std::filesystem::path(arguments.manifest),
                                                parseDefines(arguments.defines));
         ProgressLine bar(stderrIsTerminal());
-        PackOptions options;
-        options.outputDir = userDirectory(arguments.outputDir);
-        options.stubPath = stub;
-        options.progress = [&bar](std::uint64_t done, std::uint64_t total) {
+        const PackProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
             if (interrupted())
                 throw EPackError("interrupted; nothing was written");
             bar.show(total == 0 ? 100 : static_cast<std::int32_t>(done * 100 / total));
         };
+        if (arguments.dryRun)
+            return runDryRun(manifest, progress, bar);
+        PackOptions options;
+        options.outputDir = userDirectory(arguments.outputDir);
+        options.stubPath = stub;
+        options.progress = progress;
+        options.sourceDateEpoch = sourceDateEpoch();
         const PackResult result = writePackage(manifest, options);
         bar.end();
         std::printf("%s: %zu files, %u bytes, compressed to %llu bytes in %u volume%s\n",
@@ -91,6 +134,9 @@ const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
         ->add_option("-D,--define", arguments->defines,
                      "NAME=VALUE: the value of ${NAME} in the manifest's strings")
         ->allow_extra_args(false);
+    command->add_flag("-n,--dry-run", arguments->dryRun,
+                      "compress without writing anything and print the compressed size and "
+                      "the number of volumes that volumeSize gives");
     command->callback([arguments, &exitStatus] { exitStatus = runPack(*arguments); });
 });
 

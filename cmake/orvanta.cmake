@@ -3,8 +3,9 @@
 
 set(ORVANTA_VERSION_STRING "${PROJECT_VERSION}")
 
+# C++ only: a target's resource scripts go to windres, which knows no -W.
 function(orvanta_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wshadow -Werror>)
 endfunction()
 
 if(ORVANTA_SANITIZE)

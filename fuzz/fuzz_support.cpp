@@ -129,9 +129,13 @@ std::int32_t decodeLength(const std::uint8_t *data, std::size_t size) {
 }
 
 Bytes joinDecodeInput(std::uint32_t length, const Bytes &stream) {
-    Bytes out = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                 static_cast<std::uint8_t>(length >> 16)};
-    out.insert(out.end(), stream.begin(), stream.end());
+    // Sized once and filled in place: growing a three-byte vector by the
+    // stream is what GCC 12's -Warray-bounds misreads as a copy past its end.
+    Bytes out(3 + stream.size());
+    out[0] = static_cast<std::uint8_t>(length);
+    out[1] = static_cast<std::uint8_t>(length >> 8);
+    out[2] = static_cast<std::uint8_t>(length >> 16);
+    std::copy(stream.begin(), stream.end(), out.begin() + 3);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "pack/entry_safety.h"
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
+#include "pack/package_date.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -119,11 +120,13 @@ public:
     }
 
     // The installer opens DISK1.CMP even for an empty stream.
-    void finish() {
+    void finish(std::int32_t dosDateTime) {
         if (volumes_.empty())
             openNext();
-        for (auto &volume : volumes_)
+        for (auto &volume : volumes_) {
+            volume->setDate(dosDateTime);
             volume->finishWriting();
+        }
     }
 
     std::vector<std::unique_ptr<OutputFile>> &volumes() { return volumes_; }
@@ -158,6 +161,19 @@ std::uint64_t packageSize(const Manifest &manifest) {
     return total;
 }
 
+// The package's size, once everything the block cannot hold has failed:
+// before anything is written.
+std::uint64_t checkPackable(const Manifest &manifest) {
+    const std::uint64_t total = packageSize(manifest);
+    serializeSetupBlock(setupBlockFor(manifest, 1));
+    for (const ManifestFile &file : manifest.files) {
+        const std::string problem = entryTargetProblem(file.subdir, file.name);
+        if (!problem.empty())
+            throw EPackError(file.sourceShown + ": " + problem);
+    }
+    return total;
+}
+
 void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stubLength) {
     platform::FileHandle handle = platform::INVALID_FILE;
     std::uint32_t code = platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
@@ -186,6 +202,42 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
     if (length > 0x7FFFFFFFu - 0x10000u)
         throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is too large");
     stubLength = static_cast<std::uint32_t>(length);
+}
+
+// Streams the package's files through the encoder in manifest order and
+// finishes the stream.
+void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgress &progress,
+                 LzhufEncoder &encoder) {
+    std::vector<char> buffer(READ_CHUNK);
+    std::uint64_t done = 0;
+    if (progress)
+        progress(0, total);
+    for (const ManifestFile &file : manifest.files) {
+        std::ifstream in(file.source, std::ios::binary);
+        if (!in)
+            throw EPackError(file.sourceShown + ": cannot open");
+        std::uint64_t read = 0;
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            if (got == 0)
+                break;
+            read += got;
+            if (read > file.size)
+                break;
+            encoder.write(reinterpret_cast<const std::uint8_t *>(buffer.data()), got);
+            done += got;
+            if (progress)
+                progress(done, total);
+        }
+        if (in.bad())
+            throw EPackError(file.sourceShown + ": cannot read");
+        if (read != file.size)
+            throw EPackError(file.sourceShown + ": changed size while being packed (" +
+                             std::to_string(file.size) + " bytes before, " + std::to_string(read) +
+                             (read > file.size ? " or more" : "") + " now)");
+    }
+    encoder.finish();
 }
 
 } // namespace
@@ -218,15 +270,8 @@ SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
 }
 
 PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
-    const std::uint64_t total = packageSize(manifest);
-    // What the block cannot hold fails before anything is written.
-    serializeSetupBlock(setupBlockFor(manifest, 1));
-    for (const ManifestFile &file : manifest.files) {
-        const std::string problem = entryTargetProblem(file.subdir, file.name);
-        if (!problem.empty())
-            throw EPackError(file.sourceShown + ": " + problem);
-    }
-
+    const std::uint64_t total = checkPackable(manifest);
+    const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
     if (!ensureDirectory(options.outputDir))
         throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
     PackResult result;
@@ -238,37 +283,10 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     VolumeSplitter volumes(options.outputDir, manifest.volumeSize);
     LzhufEncoder encoder(
         [&volumes](const std::uint8_t *data, std::size_t size) { volumes.write(data, size); });
-    std::vector<char> buffer(READ_CHUNK);
-    std::uint64_t done = 0;
-    if (options.progress)
-        options.progress(0, total);
-    for (const ManifestFile &file : manifest.files) {
-        std::ifstream in(file.source, std::ios::binary);
-        if (!in)
-            throw EPackError(file.sourceShown + ": cannot open");
-        std::uint64_t read = 0;
-        while (in) {
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            const std::size_t got = static_cast<std::size_t>(in.gcount());
-            if (got == 0)
-                break;
-            read += got;
-            if (read > file.size)
-                break;
-            encoder.write(reinterpret_cast<const std::uint8_t *>(buffer.data()), got);
-            done += got;
-            if (options.progress)
-                options.progress(done, total);
-        }
-        if (in.bad())
-            throw EPackError(file.sourceShown + ": cannot read");
-        if (read != file.size)
-            throw EPackError(file.sourceShown + ": changed size while being packed (" +
-                             std::to_string(file.size) + " bytes before, " + std::to_string(read) +
-                             (read > file.size ? " or more" : "") + " now)");
-    }
-    encoder.finish();
-    volumes.finish();
+    encodeFiles(manifest, total, options.progress, encoder);
+    // One date for every output, so that a package is the same from the same
+    // inputs and its volumes do not look older or newer than SETUP.EXE.
+    volumes.finish(date);
 
     result.totalSize = static_cast<std::uint32_t>(total);
     result.volumeCount = static_cast<std::uint32_t>(volumes.volumes().size());
@@ -276,8 +294,7 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::vector<std::uint8_t> tail =
         packageTail(setupBlockFor(manifest, result.volumeCount), stubLength);
     setup.write(tail.data(), tail.size());
-    if (manifest.hasRelease)
-        setup.setDate(manifest.releaseDosDateTime);
+    setup.setDate(date);
     setup.finishWriting();
 
     for (auto &volume : volumes.volumes()) {
@@ -292,6 +309,26 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
             platform::deleteFile(stale);
     }
     return result;
+}
+
+PackResult measurePackage(const Manifest &manifest, const PackProgress &progress) {
+    const std::uint64_t total = checkPackable(manifest);
+    std::uint64_t compressed = 0;
+    LzhufEncoder encoder(
+        [&compressed](const std::uint8_t *, std::size_t size) { compressed += size; });
+    encodeFiles(manifest, total, progress, encoder);
+    PackResult result;
+    result.totalSize = static_cast<std::uint32_t>(total);
+    result.compressedSize = compressed;
+    result.volumeCount = volumesFor(compressed, manifest.volumeSize);
+    return result;
+}
+
+std::uint32_t volumesFor(std::uint64_t compressedSize, std::uint64_t volumeSize) {
+    if (volumeSize == 0 || compressedSize == 0)
+        return 1;
+    const std::uint64_t count = (compressedSize + volumeSize - 1) / volumeSize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu));
 }
 
 } // namespace orvanta

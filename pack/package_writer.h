@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,16 @@ namespace orvanta {
 inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 1610612735;
 inline constexpr std::uint32_t MAX_VOLUMES = 255;
 
+// Bytes of the package's files read so far and in all; may throw to stop.
+using PackProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 struct PackOptions {
     std::string outputDir; // installer path form; created when missing
     std::string stubPath;  // installer path form
-    // Bytes of the package's files read so far and in all; may throw to stop.
-    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    PackProgress progress;
+    // The date of the outputs when the manifest gives no release date (see
+    // packageDate); without it, the time of packing.
+    std::optional<std::int64_t> sourceDateEpoch;
 };
 
 struct PackResult {
@@ -42,8 +48,19 @@ struct PackResult {
 // offset 0. Throws EPackError when the package is over MAX_PACKAGE_SIZE.
 SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount);
 
-// Throws EPackError naming the file or field at fault.
+// Throws EPackError naming the file or field at fault. SETUP.EXE and every
+// volume get one date, packageDate's.
 PackResult writePackage(const Manifest &manifest, const PackOptions &options);
+
+// What writePackage would make, without writing anything and without a stub:
+// totalSize, compressedSize and the volumeCount that the manifest's
+// volumeSize gives (volumesFor; it may exceed MAX_VOLUMES, which
+// writePackage refuses). setupPath and volumePaths stay empty.
+PackResult measurePackage(const Manifest &manifest, const PackProgress &progress);
+
+// Volumes of volumeSize bytes (0: one volume) for a stream of compressedSize
+// bytes; an empty stream still has DISK1.CMP.
+std::uint32_t volumesFor(std::uint64_t compressedSize, std::uint64_t volumeSize);
 
 std::string volumeFileName(std::uint32_t number);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "extract/lzhuf_decoder.h"
 #include "pack/manifest.h"
 #include "pack/pack_error.h"
+#include "pack/package_date.h"
 #include "pack/package_writer.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -71,13 +73,32 @@ protected:
 
     std::string outDir(const std::string &name) const { return dir_.file(name); }
 
-    PackResult pack(const Manifest &manifest, const std::string &out) {
+    PackResult pack(const Manifest &manifest, const std::string &out,
+                    std::optional<std::int64_t> sourceDateEpoch = std::nullopt) {
         const std::string stub = dir_.file("stub.exe");
         test::writeWholeFile(stub, STUB);
         PackOptions options;
         options.outputDir = out;
         options.stubPath = stub;
+        options.sourceDateEpoch = sourceDateEpoch;
         return writePackage(manifest, options);
+    }
+
+    // The last-write date of every file in the folder, as DOS date-times.
+    static std::vector<std::int32_t> dates(const std::string &out) {
+        std::vector<std::int32_t> found;
+        for (const std::string &name : listing(out)) {
+            platform::FileHandle handle = platform::INVALID_FILE;
+            EXPECT_EQ(platform::openFile(joinPath(out, name), platform::Access::Read,
+                                         platform::Share::Read, platform::Disposition::OpenExisting,
+                                         handle),
+                      0u);
+            std::int32_t date = -1;
+            EXPECT_EQ(platform::getFileDosDateTime(handle, date), 0u) << name;
+            platform::closeFile(handle);
+            found.push_back(date);
+        }
+        return found;
     }
 
     static std::vector<Bytes> volumes(const std::string &out) {
@@ -177,6 +198,94 @@ TEST_F(PackageWriterTest, SameInputsGiveIdenticalOutputs) {
         EXPECT_EQ(test::readWholeFile(joinPath(outDir("first"), name)),
                   test::readWholeFile(joinPath(outDir("second"), name)))
             << name;
+}
+
+// SOURCE_DATE_EPOCH, as reproducible builds set it: the same inputs give the
+// same bytes and the same dates, and the volumes carry SETUP.EXE's date.
+TEST_F(PackageWriterTest, SourceDateEpochDatesEveryOutputTheSame) {
+    const Manifest manifest = manifestOf({sampleBytes(9000, 3), randomBytes(3000, 4)}, 2048);
+    const std::int64_t epoch = 1714564801; // 2024-05-01 12:00:01 UTC
+    const std::int32_t expected = static_cast<std::int32_t>(0x58A16000u);
+    pack(manifest, outDir("first"), epoch);
+    pack(manifest, outDir("second"), epoch);
+    const std::vector<std::string> names = listing(outDir("first"));
+    ASSERT_EQ(names, listing(outDir("second")));
+    ASSERT_GT(names.size(), 3u);
+    for (const std::string &name : names)
+        EXPECT_EQ(test::readWholeFile(joinPath(outDir("first"), name)),
+                  test::readWholeFile(joinPath(outDir("second"), name)))
+            << name;
+    EXPECT_EQ(dates(outDir("first")), std::vector<std::int32_t>(names.size(), expected));
+    EXPECT_EQ(dates(outDir("second")), std::vector<std::int32_t>(names.size(), expected));
+
+    // The manifest's release date comes first.
+    Manifest released = manifest;
+    released.hasRelease = true;
+    released.releaseDosDateTime = static_cast<std::int32_t>(0x58A16003u);
+    pack(released, outDir("released"), epoch);
+    EXPECT_EQ(dates(outDir("released")),
+              std::vector<std::int32_t>(names.size(), released.releaseDosDateTime));
+
+    // Without either, the time of packing, the same on every output.
+    pack(manifest, outDir("now"));
+    const std::vector<std::int32_t> now = dates(outDir("now"));
+    ASSERT_EQ(now.size(), names.size());
+    EXPECT_EQ(now, std::vector<std::int32_t>(names.size(), now.front()));
+}
+
+TEST(PackageDateTest, SourceDateEpochIsUtcSecondsWithinTheDosYears) {
+    const struct {
+        const char *value;
+        std::uint32_t dosDateTime; // 0: refused
+    } cases[] = {
+        {"315532800", 0x00210000u},  // 1980-01-01 00:00:00, the first DOS second
+        {"951782400", 0x285D0000u},  // 2000-02-29 00:00:00
+        {"1714564801", 0x58A16000u}, // 2024-05-01 12:00:01, an odd second goes down
+        {"4354819199", 0xFF9FBF7Du}, // 2107-12-31 23:59:58, the last DOS second
+        {"315532799", 0},            // 1979
+        {"4354819200", 0},           // 2108
+        {"0", 0},
+        {"", 0},
+        {"-1", 0},
+        {"+315532800", 0},
+        {" 315532800", 0},
+        {"315532800x", 0},
+        {"3.2e9", 0},
+        {"9999999999999", 0},
+    };
+    Manifest manifest;
+    for (const auto &c : cases) {
+        try {
+            const std::int32_t date = packageDate(manifest, parseSourceDateEpoch(c.value));
+            EXPECT_EQ(static_cast<std::uint32_t>(date), c.dosDateTime) << c.value;
+        } catch (const EPackError &e) {
+            EXPECT_EQ(c.dosDateTime, 0u) << c.value << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("SOURCE_DATE_EPOCH"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+// What --dry-run reports: the stream's size and the volumes volumeSize cuts
+// it into, the same as a real pack makes, and nothing written.
+TEST_F(PackageWriterTest, MeasureMatchesWhatPackWrites) {
+    for (const std::uint64_t volumeSize :
+         {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{4096}, std::uint64_t{1} << 30}) {
+        const Manifest manifest =
+            manifestOf({sampleBytes(30000, 11), randomBytes(5000, 12)}, volumeSize);
+        const PackResult measured = measurePackage(manifest, nullptr);
+        const PackResult written = pack(manifest, outDir("measured" + std::to_string(volumeSize)));
+        EXPECT_EQ(measured.totalSize, written.totalSize);
+        EXPECT_EQ(measured.compressedSize, written.compressedSize);
+        EXPECT_EQ(measured.volumeCount, written.volumeCount) << volumeSize;
+        EXPECT_TRUE(measured.setupPath.empty());
+    }
+    // Past the volume limit it still counts; pack itself refuses.
+    const Manifest tooMany = manifestOf({randomBytes(3000, 13)}, 10);
+    EXPECT_GT(measurePackage(tooMany, nullptr).volumeCount, MAX_VOLUMES);
+    EXPECT_EQ(volumesFor(0, 10), 1u);
+    EXPECT_EQ(volumesFor(2550, 10), 255u);
+    EXPECT_EQ(volumesFor(2551, 10), 256u);
 }
 
 TEST_F(PackageWriterTest, VolumesCutTheOneStreamAtTheVolumeSize) {
