@@ -88,12 +88,13 @@ subdir = "DOC/EMPTY"
 )"));
     }
 
-    Outcome orvanta(const std::string &arguments, const std::string &environment = "") {
+    Outcome orvanta(const std::string &arguments, const std::string &environment = "",
+                    const std::string &program = ORVANTA_EXE) {
         const std::string out = dir_.file("run.out");
         const std::string err = dir_.file("run.err");
-        const std::string command = environment + " " + std::string(quoted(ORVANTA_EXE)) + " " +
-                                    arguments + " >" + quoted(native(out)) + " 2>" +
-                                    quoted(native(err)) + " </dev/null";
+        const std::string command = environment + " " + quoted(program) + " " + arguments + " >" +
+                                    quoted(native(out)) + " 2>" + quoted(native(err)) +
+                                    " </dev/null";
         const int raw = std::system(command.c_str());
         Outcome run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -329,6 +330,102 @@ TEST_F(CliPackageTest, StubComesFromTheOptionOrTheEnvironment) {
               std::string::npos)
         << run.err;
     EXPECT_FALSE(test::pathExists(dir_.file("nostub")));
+
+    // An installed tree: PREFIX/bin/orvanta finds PREFIX/share/orvanta/setup.exe.
+    const std::string prefix = dir_.file("prefix");
+    fs::create_directories(native(prefix + "\\bin"));
+    fs::create_directories(native(prefix + "\\share\\orvanta"));
+    fs::copy_file(ORVANTA_EXE, native(prefix + "\\bin\\orvanta"));
+    test::writeWholeFile(prefix + "\\share\\orvanta\\setup.exe",
+                         std::string("MZ the installed stub"));
+    run = orvanta("pack " + manifest + " -o " + arg(dir_.file("installed")),
+                  "ORVANTA_STUB=", native(prefix + "\\bin\\orvanta"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(dir_.file("installed\\SETUP.EXE")).rfind("MZ the installed stub", 0), 0u);
+}
+
+// --dry-run compresses, counts the volumes of the manifest's volumeSize and
+// writes nothing; it needs no stub. Past 255 volumes it fails as pack would
+// and names a volumeSize that fits.
+TEST_F(CliPackageTest, DryRunCountsVolumesAndWritesNothing) {
+    const std::string manifest = arg(dir_.file("package.toml"));
+    pack("real");
+    const std::vector<std::string> volumes = filesBelow(dir_.file("real"));
+    std::uintmax_t compressedSize = 0;
+    for (const std::string &name : volumes)
+        if (name != "SETUP.EXE")
+            compressedSize += fs::file_size(native(dir_.file("real\\" + name)));
+    const std::string compressed = std::to_string(compressedSize);
+    const std::size_t volumeCount = volumes.size() - 1; // all but SETUP.EXE
+
+    Outcome run = orvanta("pack " + manifest + " --dry-run -o " + arg(dir_.file("dry")),
+                          "ORVANTA_STUB=" + arg(dir_.file("no-such-stub")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(": 3 files, 35000 bytes, compressed to " + compressed +
+                           " bytes: " + std::to_string(volumeCount) +
+                           " volumes of 4096 bytes (nothing written)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(test::pathExists(dir_.file("dry")));
+
+    // 30 KB of varied bytes in volumes of 16 bytes: far more than 255.
+    std::string text = readText(dir_.file("package.toml"));
+    text.replace(text.find("volumeSize = 4096"), 17, "volumeSize = 16");
+    test::writeWholeFile(dir_.file("tiny.toml"), text);
+    run = orvanta("pack " + arg(dir_.file("tiny.toml")) + " -n -o " + arg(dir_.file("dry")));
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::uint64_t smallest = (std::stoull(compressed) + 254) / 255;
+    EXPECT_NE(run.err.find("more than the 255 a package can have; a volumeSize of at least " +
+                           std::to_string(smallest) + " bytes fits"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(test::pathExists(dir_.file("dry")));
+}
+
+// Without a release date in the manifest, SOURCE_DATE_EPOCH dates SETUP.EXE,
+// every volume and so every installed file; the same value gives the same
+// bytes. A value that is no number of seconds is refused before anything is
+// written.
+TEST_F(CliPackageTest, SourceDateEpochDatesAPackageWithoutRelease) {
+    std::string text = readText(dir_.file("package.toml"));
+    text.erase(text.find("release = "), std::string("release = 2023-11-12T13:14:16\n").size());
+    test::writeWholeFile(dir_.file("undated.toml"), text);
+    const std::string manifest = arg(dir_.file("undated.toml"));
+    const std::string stub = " --stub " + arg(dir_.file("stub.exe"));
+    const std::string epoch = "SOURCE_DATE_EPOCH=1700000001"; // 2023-11-14 22:13:21 UTC
+    for (const char *folder : {"one", "two"}) {
+        const Outcome run =
+            orvanta("pack " + manifest + stub + " -o " + arg(dir_.file(folder)), epoch);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const std::vector<std::string> files = filesBelow(dir_.file("one"));
+    ASSERT_EQ(files, filesBelow(dir_.file("two")));
+    const std::uint32_t expected =
+        ((43u << 9 | 11u << 5 | 14u) << 16) | (22u << 11 | 13u << 5 | 10u);
+    for (const std::string &name : files) {
+        EXPECT_EQ(test::readWholeFile(dir_.file("one\\" + name)),
+                  test::readWholeFile(dir_.file("two\\" + name)))
+            << name;
+        platform::FileHandle handle = platform::INVALID_FILE;
+        ASSERT_EQ(platform::openFile(dir_.file("one\\" + name), platform::Access::Read,
+                                     platform::Share::Read, platform::Disposition::OpenExisting,
+                                     handle),
+                  0u);
+        std::int32_t date = 0;
+        EXPECT_EQ(platform::getFileDosDateTime(handle, date), 0u);
+        platform::closeFile(handle);
+        EXPECT_EQ(static_cast<std::uint32_t>(date), expected) << name;
+    }
+    Outcome run = orvanta("list " + arg(dir_.file("one\\SETUP.EXE")));
+    EXPECT_NE(run.out.find("date            2023-11-14T22:13:20"), std::string::npos) << run.out;
+
+    run = orvanta("pack " + manifest + stub + " -o " + arg(dir_.file("bad")),
+                  "SOURCE_DATE_EPOCH=yesterday");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("SOURCE_DATE_EPOCH: \"yesterday\" is not a number of seconds"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(test::pathExists(dir_.file("bad")));
 }
 
 TEST_F(CliPackageTest, ManifestErrorsNameFileLineAndKey) {
