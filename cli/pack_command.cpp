@@ -38,8 +38,11 @@ std::string findStub(const std::string &given) {
             return userPath(fromEnvironment);
     const std::string programDir = directoryPart(platform::moduleFileName());
     const std::string beside = joinPath(programDir, "setup.exe");
-    const std::string installed =
-        joinPath(joinPath(directoryPart(programDir), "share\\orvanta"), "setup.exe");
+    // programDir ends with its separator; the prefix is the folder above it.
+    const std::string prefix = programDir.empty()
+                                   ? programDir
+                                   : directoryPart(programDir.substr(0, programDir.size() - 1));
+    const std::string installed = joinPath(prefix, "share\\orvanta\\setup.exe");
     for (const std::string &candidate : {beside, installed})
         if (fileExists(candidate))
             return candidate;
@@ -129,7 +132,7 @@ const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
                         "folder for SETUP.EXE and the volumes (default: the current folder)");
     command->add_option("--stub", arguments->stub,
                         "the installer stub (default: $ORVANTA_STUB, else setup.exe beside "
-                        "this program)");
+                        "this program, else ../share/orvanta/setup.exe from its folder)");
     command
         ->add_option("-D,--define", arguments->defines,
                      "NAME=VALUE: the value of ${NAME} in the manifest's strings")

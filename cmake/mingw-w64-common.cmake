@@ -11,11 +11,11 @@ set(CMAKE_AR ${TOOLCHAIN_PREFIX}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TOOLCHAIN_PREFIX}-ranlib CACHE FILEPATH "")
 set(CMAKE_OBJCOPY ${TOOLCHAIN_PREFIX}-objcopy CACHE FILEPATH "")
 
-# Every function and object in a section of its own, so that the link keeps
-# only what something uses: the shipped installer is measured in kilobytes.
+# Every function and object in a section of its own, so that the link
+# (--gc-sections, cmake/orvanta.cmake) keeps only what something uses: the
+# shipped installer is measured in kilobytes.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--gc-sections")
 
 # The installer runs on one thread. Linked by the win32 thread model's driver
 # it gets that model's libstdc++ and unwinder, which need no winpthread; the

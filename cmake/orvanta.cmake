@@ -16,6 +16,13 @@ endif()
 if(WIN32)
     # No DLL beyond the system's: libgcc, libstdc++ and winpthread go in statically.
     add_link_options(-static -static-libgcc -static-libstdc++)
+    # Keeps only what something uses (the compilers put every function and
+    # object in a section of its own, see cmake/mingw-w64-common.cmake). The
+    # installer's libraries are fat LTO objects (app/CMakeLists.txt): every
+    # other program links their ordinary code, with the linker plugin off,
+    # which would read their LTO code as well and find every inline function
+    # twice; setup.exe turns it back on.
+    add_link_options(-Wl,--gc-sections -fno-use-linker-plugin)
     add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501)
 endif()
 
