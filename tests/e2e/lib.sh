@@ -403,15 +403,20 @@ progress_geometry() {
     BAR_BOTTOM=$((origin[1] + b))
 }
 
-# check_button_row SELECTOR... -- IDS: the shown buttons (ids in order) stand
-# in one centred row: each max(120, widest label) - 20 wide, 10 apart, the
-# first at half the window's width less half the row, in client coordinates.
+# check_button_row SELECTOR... -- IDS: the dialog stands in the middle of the
+# 1024x768 screen (x = 512 - width div 2, y = 384 - height div 2), and the
+# shown buttons (ids in order) stand in one centred row: each max(120, widest
+# label) - 20 wide, 10 apart, the first at half the window's width less half
+# the row, in client coordinates.
 check_button_row() {
     local selector=() ids=() id dialog origin label size button widest=120 width x first_top=""
     while [ "$1" != "--" ]; do selector+=("$1"); shift; done
     shift
     ids=("$@")
     drv_values dialog rect "${selector[@]}" 0
+    check_eq "${dialog[0]} ${dialog[1]}" \
+        "$((512 - (dialog[2] - dialog[0]) / 2)) $((384 - (dialog[3] - dialog[1]) / 2))" \
+        "dialog centred on the screen"
     drv_values origin origin "${selector[@]}"
     for id in "${ids[@]}"; do
         label=$(control_text "${selector[@]}" "$id")
