@@ -32,56 +32,38 @@ _orvanta() {
             ;;
     esac
 
+    # The options of the command, and what its operands are: a manifest, a
+    # package's SETUP.EXE, or any file.
+    local options operands=any
     case $command in
         "")
             COMPREPLY=($(compgen -W 'pack list test extract lzhuf --help --version' -- "$cur"))
+            return
             ;;
-        pack)
-            if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '-o --output --stub -D --define -n --dry-run --help' -- "$cur"))
-            else
-                _filedir toml
-            fi
-            ;;
-        list)
-            if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--json --help' -- "$cur"))
-            else
-                _filedir '@(exe|EXE)'
-            fi
-            ;;
-        test)
-            if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--help' -- "$cur"))
-            else
-                _filedir '@(exe|EXE)'
-            fi
-            ;;
-        extract)
-            if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '-d --directory -f --force --help' -- "$cur"))
-            else
-                _filedir '@(exe|EXE)'
-            fi
-            ;;
+        pack) options='-o --output --stub -D --define -n --dry-run' operands=toml ;;
+        list) options='--json' operands=exe ;;
+        test) options='' operands=exe ;;
+        extract) options='-d --directory -f --force' operands=exe ;;
         lzhuf)
             case $sub in
-                "") COMPREPLY=($(compgen -W 'encode decode --help' -- "$cur")) ;;
-                encode)
-                    if [[ $cur == -* ]]; then
-                        COMPREPLY=($(compgen -W '--fast --help' -- "$cur"))
-                    else
-                        _filedir
-                    fi
+                "")
+                    COMPREPLY=($(compgen -W 'encode decode --help' -- "$cur"))
+                    return
                     ;;
-                decode)
-                    if [[ $cur == -* ]]; then
-                        COMPREPLY=($(compgen -W '--size --allow-short --help' -- "$cur"))
-                    else
-                        _filedir
-                    fi
-                    ;;
+                encode) options='--fast' ;;
+                decode) options='--size --allow-short' ;;
+                *) return ;;
             esac
             ;;
+        *) return ;;
     esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    elif [[ $operands == toml ]]; then
+        _filedir toml
+    elif [[ $operands == exe ]]; then
+        _filedir '@(exe|EXE)'
+    else
+        _filedir
+    fi
 } && complete -F _orvanta orvanta

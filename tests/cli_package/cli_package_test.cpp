@@ -151,15 +151,7 @@ TEST_F(CliPackageTest, PackListTestAndExtract) {
               test::readWholeFile(dir_.file("readme.txt")));
 
     // Dated with SETUP.EXE's date, which the release date set.
-    platform::FileHandle handle = platform::INVALID_FILE;
-    ASSERT_EQ(platform::openFile(target + "\\APP.EXE", platform::Access::Read,
-                                 platform::Share::Read, platform::Disposition::OpenExisting,
-                                 handle),
-              0u);
-    std::int32_t date = 0;
-    EXPECT_EQ(platform::getFileDosDateTime(handle, date), 0u);
-    platform::closeFile(handle);
-    EXPECT_EQ(static_cast<std::uint32_t>(date),
+    EXPECT_EQ(static_cast<std::uint32_t>(test::fileDosDateTime(target + "\\APP.EXE")),
               ((43u << 9 | 11u << 5 | 12u) << 16) | (13u << 11 | 14u << 5 | 8u));
 }
 
@@ -406,15 +398,9 @@ TEST_F(CliPackageTest, SourceDateEpochDatesAPackageWithoutRelease) {
         EXPECT_EQ(test::readWholeFile(dir_.file("one\\" + name)),
                   test::readWholeFile(dir_.file("two\\" + name)))
             << name;
-        platform::FileHandle handle = platform::INVALID_FILE;
-        ASSERT_EQ(platform::openFile(dir_.file("one\\" + name), platform::Access::Read,
-                                     platform::Share::Read, platform::Disposition::OpenExisting,
-                                     handle),
-                  0u);
-        std::int32_t date = 0;
-        EXPECT_EQ(platform::getFileDosDateTime(handle, date), 0u);
-        platform::closeFile(handle);
-        EXPECT_EQ(static_cast<std::uint32_t>(date), expected) << name;
+        EXPECT_EQ(static_cast<std::uint32_t>(test::fileDosDateTime(dir_.file("one\\" + name))),
+                  expected)
+            << name;
     }
     Outcome run = orvanta("list " + arg(dir_.file("one\\SETUP.EXE")));
     EXPECT_NE(run.out.find("date            2023-11-14T22:13:20"), std::string::npos) << run.out;

@@ -87,17 +87,8 @@ protected:
     // The last-write date of every file in the folder, as DOS date-times.
     static std::vector<std::int32_t> dates(const std::string &out) {
         std::vector<std::int32_t> found;
-        for (const std::string &name : listing(out)) {
-            platform::FileHandle handle = platform::INVALID_FILE;
-            EXPECT_EQ(platform::openFile(joinPath(out, name), platform::Access::Read,
-                                         platform::Share::Read, platform::Disposition::OpenExisting,
-                                         handle),
-                      0u);
-            std::int32_t date = -1;
-            EXPECT_EQ(platform::getFileDosDateTime(handle, date), 0u) << name;
-            platform::closeFile(handle);
-            found.push_back(date);
-        }
+        for (const std::string &name : listing(out))
+            found.push_back(test::fileDosDateTime(joinPath(out, name)));
         return found;
     }
 
