@@ -4,8 +4,6 @@
 
 namespace orvanta {
 
-const char *versionString() {
-    return ORVANTA_VERSION_TEXT;
-}
+const char* versionString() { return ORVANTA_VERSION_TEXT; }
 
 } // namespace orvanta
