@@ -178,10 +178,15 @@ TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
               concatenated(contents));
 }
 
+// With the same SOURCE_DATE_EPOCH, as reproducible builds set it, the same
+// inputs give the same bytes and the same dates; the volumes carry
+// SETUP.EXE's date.
 TEST_F(PackageWriterTest, SameInputsGiveIdenticalOutputs) {
     const Manifest manifest = manifestOf({sampleBytes(20000, 3), randomBytes(4000, 4)}, 4096);
-    pack(manifest, outDir("first"));
-    pack(manifest, outDir("second"));
+    const std::int64_t epoch = 1714564801; // 2024-05-01 12:00:01 UTC
+    const std::int32_t expected = static_cast<std::int32_t>(0x58A16000u);
+    pack(manifest, outDir("first"), epoch);
+    pack(manifest, outDir("second"), epoch);
     const std::vector<std::string> names = listing(outDir("first"));
     EXPECT_EQ(names, listing(outDir("second")));
     EXPECT_GT(names.size(), 2u);
@@ -189,39 +194,28 @@ TEST_F(PackageWriterTest, SameInputsGiveIdenticalOutputs) {
         EXPECT_EQ(test::readWholeFile(joinPath(outDir("first"), name)),
                   test::readWholeFile(joinPath(outDir("second"), name)))
             << name;
-}
-
-// SOURCE_DATE_EPOCH, as reproducible builds set it: the same inputs give the
-// same bytes and the same dates, and the volumes carry SETUP.EXE's date.
-TEST_F(PackageWriterTest, SourceDateEpochDatesEveryOutputTheSame) {
-    const Manifest manifest = manifestOf({sampleBytes(9000, 3), randomBytes(3000, 4)}, 2048);
-    const std::int64_t epoch = 1714564801; // 2024-05-01 12:00:01 UTC
-    const std::int32_t expected = static_cast<std::int32_t>(0x58A16000u);
-    pack(manifest, outDir("first"), epoch);
-    pack(manifest, outDir("second"), epoch);
-    const std::vector<std::string> names = listing(outDir("first"));
-    ASSERT_EQ(names, listing(outDir("second")));
-    ASSERT_GT(names.size(), 3u);
-    for (const std::string &name : names)
-        EXPECT_EQ(test::readWholeFile(joinPath(outDir("first"), name)),
-                  test::readWholeFile(joinPath(outDir("second"), name)))
-            << name;
     EXPECT_EQ(dates(outDir("first")), std::vector<std::int32_t>(names.size(), expected));
     EXPECT_EQ(dates(outDir("second")), std::vector<std::int32_t>(names.size(), expected));
+}
 
-    // The manifest's release date comes first.
+// The manifest's release date comes before SOURCE_DATE_EPOCH; without either,
+// every output gets the one time of packing.
+TEST_F(PackageWriterTest, ReleaseDateFirstElseOneTimeOfPacking) {
+    const Manifest manifest = manifestOf({sampleBytes(9000, 3), randomBytes(3000, 4)}, 2048);
     Manifest released = manifest;
     released.hasRelease = true;
     released.releaseDosDateTime = static_cast<std::int32_t>(0x58A16003u);
-    pack(released, outDir("released"), epoch);
+    pack(released, outDir("released"), 1714564801);
+    const std::size_t outputs = listing(outDir("released")).size();
+    ASSERT_GT(outputs, 3u);
     EXPECT_EQ(dates(outDir("released")),
-              std::vector<std::int32_t>(names.size(), released.releaseDosDateTime));
+              std::vector<std::int32_t>(outputs, released.releaseDosDateTime));
 
-    // Without either, the time of packing, the same on every output.
     pack(manifest, outDir("now"));
     const std::vector<std::int32_t> now = dates(outDir("now"));
-    ASSERT_EQ(now.size(), names.size());
-    EXPECT_EQ(now, std::vector<std::int32_t>(names.size(), now.front()));
+    ASSERT_EQ(now.size(), outputs);
+    EXPECT_NE(now.front(), -1);
+    EXPECT_EQ(now, std::vector<std::int32_t>(outputs, now.front()));
 }
 
 TEST(PackageDateTest, SourceDateEpochIsUtcSecondsWithinTheDosYears) {
