@@ -77,7 +77,7 @@ for status in 0 1 2 3 4; do
 done
 # Every option the tool's own help lists, command by command.
 tool=$prefix/bin/orvanta
-for command in "" pack list test extract "lzhuf encode" "lzhuf decode"; do
+for command in "" pack list test extract install "lzhuf encode" "lzhuf decode"; do
     # shellcheck disable=SC2086  # the command words split on purpose
     help=$("$tool" $command --help 2>&1) || fail "orvanta $command --help failed"
     for option in $(grep -oE -- '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' <<<"$help" | tr -d ' ,' | sort -u); do

@@ -27,7 +27,7 @@ _orvanta() {
             _filedir exe
             return
             ;;
-        -D | --define | --size)
+        -D | --define | --size | --group)
             return
             ;;
     esac
@@ -37,13 +37,14 @@ _orvanta() {
     local options operands=any
     case $command in
         "")
-            COMPREPLY=($(compgen -W 'pack list test extract lzhuf --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W 'pack list test extract install lzhuf --help --version' -- "$cur"))
             return
             ;;
         pack) options='-o --output --stub -D --define -n --dry-run' operands=toml ;;
         list) options='--json' operands=exe ;;
         test) options='' operands=exe ;;
         extract) options='-d --directory -f --force' operands=exe ;;
+        install) options='-d --directory --group --no-group --run' operands=exe ;;
         lzhuf)
             case $sub in
                 "")
