@@ -73,7 +73,7 @@ for section in NAME SYNOPSIS DESCRIPTION COMMANDS ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$section" "$page" || fail "the man page has no $section section"
 done
 for status in 0 1 2 3 4; do
-    grep -Eq "^ +$status\$" "$page" || fail "the man page does not explain exit status $status"
+    grep -Eq "^ +$status( |\$)" "$page" || fail "the man page does not explain exit status $status"
 done
 # Every option the tool's own help lists, command by command.
 tool=$prefix/bin/orvanta
