@@ -5,19 +5,27 @@
 # time of each and their ratio; the installer's target is at most 1.25 times
 # the command-line tool's time.
 #
-# usage: bench/install_bench.sh [--runs N] [--size MB] [WINDOWS-BUILD-DIR]
-#   WINDOWS-BUILD-DIR  holds app/setup.exe and cli/orvanta.exe (default:
-#                      build/windows where 32-bit Wine runs, else build/windows64)
+# usage: bench/install_bench.sh [--32|--64] [--runs N] [--size MB] [WINDOWS-BUILD-DIR]
+#   --32               the shipped 32-bit build (build/windows) under 32-bit
+#                      Wine: natively where the kernel runs 32-bit code, else
+#                      through qemu (scripts/ns32.sh)
+#   --64               the 64-bit twin (build/windows64) under 64-bit Wine
+#   WINDOWS-BUILD-DIR  holds app/setup.exe and cli/orvanta.exe (default: the
+#                      build of --32 or --64; without either, the 32-bit one
+#                      where 32-bit Wine starts here, else the 64-bit one)
 # Packs with a Linux orvanta: $ORVANTA_NATIVE_BIN, build/release or
 # build/native; without one, with orvanta.exe through Wine.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 . "$repo/scripts/wine-driver.sh"
 
+args=("$@")
+width=""
 runs=5
 size_mb=20
 while [ $# -gt 0 ]; do
     case $1 in
+    --32 | --64) width=${1#--}; shift ;;
     --runs) runs=${2:?}; shift 2 ;;
     --size) size_mb=${2:?}; shift 2 ;;
     -*) echo "install_bench: unknown option $1" >&2; exit 2 ;;
@@ -25,14 +33,19 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-pick_wine
+if [ -n "${1:-}" ] && [ -z "$width" ]; then
+    # The width of the build given.
+    width=$(pe_width "$1/app/setup.exe") ||
+        { echo "install_bench: no Windows app/setup.exe in $1" >&2; exit 2; }
+fi
+pick_wine "$width" "$0" "${args[@]}"
 builddir=$(cd "${1:-$repo/build/$build}" && pwd)
 setup=$builddir/app/setup.exe
 orvanta_exe=$builddir/cli/orvanta.exe
 for file in "$setup" "$orvanta_exe"; do
     [ -f "$file" ] || { echo "install_bench: $file is missing; build $builddir first" >&2; exit 2; }
 done
-work=$repo/build/install-bench
+work=$repo/build/install-bench-$build
 rm -rf "$work"
 mkdir -p "$work"
 driver=$(driver_program "$builddir/tests/e2e/driver.exe" "$work/driver.exe")
@@ -124,7 +137,9 @@ gui=$(median "${gui_times[@]}")
 cli=$(median "${cli_times[@]}")
 total=$(du -cb "$work"/src/* | tail -n1 | cut -f1)
 volumes=$(du -cb "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1)
-echo "package: $total bytes in 9 files, $volumes bytes in 2 volumes ($build, $wine)"
+how="$build under $wine"
+[ "$build" = windows ] && how="$how, 32-bit Wine $([ "$route" = qemu ] && echo through qemu || echo natively)"
+echo "package: $total bytes in 9 files, $volumes bytes in 2 volumes ($how)"
 echo "median of $runs: SETUP.EXE $gui s, orvanta.exe extract $cli s"
 "$python" - "$gui" "$cli" <<'EOF_RATIO'
 import sys

@@ -27,3 +27,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Tests run through Wine: both widths under the 64-bit loader in a win64
+# prefix. A 32-bit program goes to the prefix's 32-bit half (syswow64), run
+# by 32-bit Wine natively where the kernel runs 32-bit code, else through
+# qemu inside scripts/ns32.sh (scripts/test.sh picks the route). Debian keeps
+# the 64-bit loader out of PATH; the wine wrapper would pick the 32-bit one.
+find_program(ORVANTA_WINE_LOADER NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
+if(NOT ORVANTA_WINE_LOADER)
+    find_program(ORVANTA_WINE_LOADER NAMES wine64 wine)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANTA_WINE_LOADER})
+set(ORVANTA_WINEARCH win64)

@@ -10,13 +10,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/install-deps.sh
 
-# 32-bit Wine needs a kernel that runs 32-bit programs; elsewhere the 64-bit
-# build of the same installer is the one that can be run here.
-if wine --version >/dev/null 2>&1; then
-    wine_preset=windows
-else
-    wine_preset=windows64
-fi
+# The shipped installer is the 32-bit build. 32-bit Wine runs it natively
+# where the kernel runs 32-bit code, else through qemu (scripts/ns32.sh);
+# where neither works, the 64-bit build of the same installer is the one
+# that can be run here.
+case $(scripts/ns32.sh --route) in
+native | qemu) wine_preset=windows ;;
+*) wine_preset=windows64 ;;
+esac
 
 echo "== building (native tools, Windows installer)"
 cmake --preset native >/dev/null

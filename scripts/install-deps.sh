@@ -10,6 +10,10 @@ packages=(
     clang libclang-rt-14-dev
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64
+    # 32-bit Wine through qemu where the kernel runs no 32-bit code
+    # (scripts/ns32.sh); without the preloader, Wine's address-space
+    # reservation under qemu takes minutes and fails.
+    qemu-user-static wine32-preloader:i386
     xvfb x11-utils imagemagick
     gzip xxd python3
 )

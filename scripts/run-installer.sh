@@ -8,7 +8,12 @@
 # question (run the program?) is answered Yes, or No with --no-run.
 # Screenshots of every step are saved as PNG files, and their folder printed.
 #
-# usage: scripts/run-installer.sh [--headless] [--no-run] [--shots DIR] PKGDIR
+# SETUP.EXE is the stub the package was packed with, 32-bit (the shipped
+# build) or 64-bit; --32 or --64 insists on one. A 32-bit one runs under
+# 32-bit Wine natively where the kernel runs 32-bit code, else through qemu
+# (scripts/ns32.sh).
+#
+# usage: scripts/run-installer.sh [--32|--64] [--headless] [--no-run] [--shots DIR] PKGDIR
 #
 # Environment: WINEPREFIX (default: a prefix under build/, made on first use),
 # ORVANTA_DRIVER (the driver.exe of a Windows build; found in build/, or
@@ -17,31 +22,48 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 . "$repo/scripts/wine-driver.sh"
 
+args=("$@")
+width=""
 headless=""
 run_answer=yes
 shots=""
 while [ $# -gt 0 ]; do
     case $1 in
+    --32 | --64) width=${1#--} ;;
     --headless) headless=1 ;;
     --no-run) run_answer=no ;;
     --shots) shots=${2:?--shots needs a folder}; shift ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run-installer: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
     shift
 done
-pkgdir=${1:?usage: scripts/run-installer.sh [--headless] [--no-run] [--shots DIR] PKGDIR}
+pkgdir=${1:?usage: scripts/run-installer.sh [--32|--64] [--headless] [--no-run] [--shots DIR] PKGDIR}
 pkgdir=$(cd "$pkgdir" && pwd)
+width_note() {
+    case $build-$route in
+    windows-qemu) echo "32-bit Wine through qemu" ;;
+    windows-*) echo "32-bit Wine" ;;
+    *) echo "64-bit Wine" ;;
+    esac
+}
 [ -f "$pkgdir/SETUP.EXE" ] || { echo "run-installer: no SETUP.EXE in $pkgdir" >&2; exit 2; }
+stub_width=$(pe_width "$pkgdir/SETUP.EXE") ||
+    { echo "run-installer: $pkgdir/SETUP.EXE is not a Windows program" >&2; exit 2; }
+if [ -n "$width" ] && [ "$width" != "$stub_width" ]; then
+    echo "run-installer: $pkgdir/SETUP.EXE is a $stub_width-bit program, not $width-bit" >&2
+    exit 2
+fi
+width=$stub_width
 
-pick_wine
-export WINEPREFIX=${WINEPREFIX:-$repo/build/run-installer/wineprefix-$arch}
+pick_wine "$width" "$0" "${args[@]}"
+export WINEPREFIX=${WINEPREFIX:-$repo/build/run-installer/wineprefix-$build}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "$headless" ]; then
     "$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
-    echo "run-installer: SETUP.EXE opens on $DISPLAY (prefix $WINEPREFIX)"
+    echo "run-installer: SETUP.EXE opens on $DISPLAY ($(width_note); prefix $WINEPREFIX)"
     status=0
     (cd "$pkgdir" && "$wine" SETUP.EXE) || status=$?
     wineserver -w
@@ -50,7 +72,7 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "$headless" ]; then
 fi
 
 driver=${ORVANTA_DRIVER:-$(driver_program "$repo/build/$build/tests/e2e/driver.exe" \
-    "$repo/build/run-installer/driver-$arch.exe")}
+    "$repo/build/run-installer/driver-$build.exe")}
 shots=${shots:-$repo/build/run-installer/shots-$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$shots"
 shots=$(cd "$shots" && pwd)
@@ -89,7 +111,7 @@ unix_path() { # a drive path of the prefix
     printf '%s%s' "$WINEPREFIX/dosdevices/$drive" "${rest//\\//}"
 }
 
-echo "run-installer: SETUP.EXE on a virtual screen (prefix $WINEPREFIX)"
+echo "run-installer: SETUP.EXE on a virtual screen ($(width_note); prefix $WINEPREFIX)"
 (cd "$pkgdir" && exec "$wine" SETUP.EXE) &
 setup_pid=$!
 

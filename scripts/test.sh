@@ -1,46 +1,115 @@
 #!/usr/bin/env bash
-# Runs every test: the native build (GoogleTest under the sanitizers) and the
-# Windows build (the same unit tests, then the installer's end-to-end tests,
-# through Wine under a virtual display). Installs what is missing first.
+# Runs the tests, stage by stage, and prints each stage's time:
+#   native     GoogleTest under the sanitizers, the command-line tool's tests
+#   fuzz       a short run of every fuzz target (clang, libFuzzer)
+#   windows    the shipped 32-bit build: its unit tests and every installer
+#              walk-through, under Wine on a virtual screen
+#   windows64  the same for the 64-bit twin under 64-bit Wine
+#
+# usage: scripts/test.sh [STAGE...]    (no stage: all of them, in this order)
+#
+# The windows stage runs 32-bit Wine natively where the kernel runs 32-bit
+# code, else through qemu in a private namespace (scripts/ns32.sh); it says
+# which. ORVANTA_WIN32_ROUTE=native or =qemu chooses instead.
+# Every stage configures the options it needs, whatever an earlier configure
+# left in the cache, and fails when it finds no test to run.
+# Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
+
+all_stages=(native fuzz windows windows64)
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=("${all_stages[@]}")
+for stage in "${stages[@]}"; do
+    case " ${all_stages[*]} " in
+    *" $stage "*) ;;
+    *)
+        echo "test.sh: unknown stage '$stage' (stages: ${all_stages[*]})" >&2
+        exit 2
+        ;;
+    esac
+done
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/install-deps.sh
 
-echo "== native build"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-echo "== native tests"
-ctest --preset native -j "$jobs"
+# Wine wants an X display even for console programs that open no window; the
+# installer walk-throughs start screens of their own.
+with_display() {
+    if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
+        "$@"
+    else
+        xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    fi
+}
 
-echo "== fuzz build (clang, libFuzzer) and a short run of every fuzz target"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz
+# The installer walk-throughs pack their packages with the Linux tool.
+native_tool() {
+    cmake --preset native -DORVANTA_TESTS=ON >/dev/null
+    cmake --build --preset native -j "$jobs" --target orvanta
+    export ORVANTA_NATIVE_BIN="$root/build/native/cli/orvanta"
+}
 
-# The shipped installer is the 32-bit build. 32-bit Wine needs a kernel that
-# runs 32-bit programs; where it cannot start, the same code is tested in a
-# 64-bit build under 64-bit Wine instead, and the 32-bit build is only built.
-if wine --version >/dev/null 2>&1; then
-    wine_preset=windows
-    echo "== windows build (32-bit, tested under 32-bit Wine)"
-else
-    wine_preset=windows64
-    echo "== windows build (32-bit; this kernel runs no 32-bit programs, so it is built only)"
-    cmake --preset windows -DORVANTA_TESTS=OFF >/dev/null
+stage_native() {
+    cmake --preset native -DORVANTA_TESTS=ON >/dev/null
+    cmake --build --preset native -j "$jobs"
+    ctest --preset native -j "$jobs" --no-tests=error
+}
+
+stage_fuzz() {
+    cmake --preset fuzz -DORVANTA_TESTS=ON -DORVANTA_FUZZ=ON >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
+    ctest --preset fuzz --no-tests=error
+}
+
+stage_windows() {
+    local route
+    route=$(scripts/ns32.sh --route)
+    case $route in
+    native) echo "== windows: 32-bit Wine runs natively on this kernel" ;;
+    qemu) echo "== windows: this kernel runs no 32-bit code; 32-bit Wine runs through qemu (scripts/ns32.sh)" ;;
+    *)
+        echo "test.sh: 32-bit Wine starts neither natively nor through qemu (scripts/ns32.sh);" \
+            "the shipped build cannot be tested here" >&2
+        return 1
+        ;;
+    esac
+    cmake --preset windows -DORVANTA_TESTS=ON >/dev/null
     cmake --build --preset windows -j "$jobs"
-    echo "== windows64 build (tested under 64-bit Wine)"
-fi
-cmake --preset "$wine_preset" >/dev/null
-cmake --build --preset "$wine_preset" -j "$jobs"
-# The installer walk-throughs pack their packages with the Linux tool built above.
-export ORVANTA_NATIVE_BIN="$PWD/build/native/cli/orvanta"
-echo "== $wine_preset tests (Wine)"
-# Wine wants an X display even for console programs that open no window.
-if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
-    ctest --preset "$wine_preset"
-else
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$wine_preset"
-fi
+    native_tool
+    if [ "$route" = qemu ]; then
+        # Wine, its server, the display and every test in the one namespace.
+        scripts/ns32.sh bash -c '
+            "$@"; status=$?
+            WINEPREFIX=$PWD/build/windows/wineprefix wineserver -k 2>/dev/null
+            exit $status' ns32 \
+            xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows --no-tests=error
+    else
+        with_display ctest --preset windows --no-tests=error
+    fi
+}
+
+stage_windows64() {
+    cmake --preset windows64 -DORVANTA_TESTS=ON >/dev/null
+    cmake --build --preset windows64 -j "$jobs"
+    native_tool
+    with_display ctest --preset windows64 --no-tests=error
+}
+
+times=()
+current=""
+started=$SECONDS
+trap 'status=$?; [ $status -ne 0 ] && [ -n "$current" ] &&
+    echo "== stage $current FAILED after $((SECONDS - started)) s" >&2' EXIT
+for stage in "${stages[@]}"; do
+    echo "== stage $stage"
+    current=$stage
+    started=$SECONDS
+    "stage_$stage"
+    current=""
+    times+=("$stage $((SECONDS - started)) s")
+    echo "== stage $stage passed in $((SECONDS - started)) s"
+done
+echo "== all passed: $(IFS=','; echo "${times[*]}" | sed 's/,/, /g')"

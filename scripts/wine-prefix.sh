@@ -11,6 +11,18 @@ if [ ! -f "$prefix/system.reg" ]; then
     "$wine" wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
+# A win64 prefix runs 32-bit programs from its 32-bit half, which wineboot
+# installs only where it can start 32-bit Wine: natively, or through qemu
+# inside scripts/ns32.sh. A prefix made elsewhere lacks it; update it here.
+if [ "$arch" = win64 ] && [ ! -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ] &&
+    /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    "$wine" wineboot -u >/dev/null 2>&1
+    wineserver -w
+    if [ ! -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ]; then
+        echo "wine-prefix: $prefix still has no 32-bit half after wineboot -u" >&2
+        exit 1
+    fi
+fi
 # Without a window manager Wine waits about 2 s at every dialog change for
 # one to answer; unmanaged windows skip that.
 if ! grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
