@@ -15,7 +15,7 @@ packages=(
     # reservation under qemu takes minutes and fails.
     qemu-user-static wine32-preloader:i386
     xvfb x11-utils imagemagick
-    gzip xxd python3
+    gzip xxd python3 man-db
 )
 
 need=()

@@ -5,6 +5,9 @@
 #   windows    the shipped 32-bit build: its unit tests and every installer
 #              walk-through, under Wine on a virtual screen
 #   windows64  the same for the 64-bit twin under 64-bit Wine
+#   install    the release build installed into a scratch prefix and packed
+#              as a Debian package, each used to pack the example without
+#              --stub (scripts/check-install.sh)
 #
 # usage: scripts/test.sh [STAGE...]    (no stage: all of them, in this order)
 #
@@ -18,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-all_stages=(native fuzz windows windows64)
+all_stages=(native fuzz windows windows64 install)
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -96,6 +99,10 @@ stage_windows64() {
     cmake --build --preset windows64 -j "$jobs"
     native_tool
     with_display ctest --preset windows64 --no-tests=error
+}
+
+stage_install() {
+    bash scripts/check-install.sh -j "$jobs"
 }
 
 times=()
