@@ -1,4 +1,5 @@
 // orvanta pack MANIFEST [-o OUTDIR] [--stub PATH] [--define NAME=VALUE]... [--dry-run]
+//              [--no-integrity]
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ struct PackArguments {
     std::string stub;
     std::vector<std::string> defines;
     bool dryRun = false;
+    bool noIntegrity = false;
 };
 
 // --stub, then ORVANTA_STUB, then setup.exe beside this program (a build
@@ -111,6 +113,7 @@ int runPack(const PackArguments &arguments) {
         options.stubPath = stub;
         options.progress = progress;
         options.sourceDateEpoch = sourceDateEpoch();
+        options.integrityRecord = !arguments.noIntegrity;
         const PackResult result = writePackage(manifest, options);
         bar.end();
         std::printf("%s: %zu files, %u bytes, compressed to %llu bytes in %u volume%s\n",
@@ -140,6 +143,9 @@ const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
     command->add_flag("-n,--dry-run", arguments->dryRun,
                       "compress without writing anything and print the compressed size and "
                       "the number of volumes that volumeSize gives");
+    command->add_flag("--no-integrity", arguments->noIntegrity,
+                      "write no integrity record (the volumes' hashes and the files' CRCs); "
+                      "the package then has the older layout");
     command->callback([arguments, &exitStatus] { exitStatus = runPack(*arguments); });
 });
 

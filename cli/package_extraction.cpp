@@ -41,10 +41,17 @@ std::string besideText(const std::string &setupDir) {
 }
 
 CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
-                       const LoadedPackage &loaded, const ExtractionSettings &settings) {
+                       const LoadedPackage &loaded, const ExtractionSettings &settings,
+                       const InstallState &state) {
     using Outcome = ExtractionReport::Outcome;
     switch (report.outcome) {
     case Outcome::Cancelled:
+        if (host.refusedWithoutTerminal() && state.wrongVolume != 0)
+            return {shown(volumePath(loaded.setupDir,
+                                     static_cast<std::uint32_t>(state.wrongVolume))) +
+                        ": content differs from the package's record (a damaged or swapped "
+                        "volume)",
+                    EXIT_DAMAGED};
         if (host.refusedWithoutTerminal())
             failMissingVolume(loaded, settings);
         if (interrupted())
@@ -62,6 +69,10 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
     case Outcome::EntryFailed:
         if (report.errorCode == static_cast<std::uint32_t>(DIRECTORY_FAILED))
             return {shown(report.path) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
+        if (report.errorCode == static_cast<std::uint32_t>(CRC_DIFFERS))
+            return {shown(report.path) +
+                        ": CRC differs from the package's record; the file was not written",
+                    EXIT_DAMAGED};
         if (report.errorCode == static_cast<std::uint32_t>(UNSAFE_ENTRY))
             return {shown(report.path) + ": the target leaves the installation folder",
                     EXIT_DAMAGED};
@@ -96,9 +107,15 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
         if (!settings.askForVolumes)
             failMissingVolume(loaded, settings);
     } else {
-        // A stream that runs out would otherwise decode into plausible garbage.
+        // A wrong volume or a stream that runs out would otherwise decode
+        // into plausible garbage.
+        if (const PackageProblem problem = checkVolumeContents(loaded.setupDir, loaded.data))
+            failWith(problem);
         checkWholeStream(package, loaded.setupDir, loaded.data);
     }
+    if (loaded.data.integrity.state == RecordState::NewerVersion)
+        std::fprintf(stderr, "orvanta: note: %s: %s\n", package.c_str(),
+                     newerRecordText(loaded.data).c_str());
 }
 
 void extractInto(LoadedPackage &loaded, const std::string &directory,
@@ -143,7 +160,7 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
     removeStagingFile(state);
 
     if (result != 1 || report.outcome != ExtractionReport::Outcome::Complete)
-        throw failureOf(report, host, loaded, settings);
+        throw failureOf(report, host, loaded, settings, state);
 }
 
 } // namespace orvanta::cli

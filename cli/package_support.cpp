@@ -31,8 +31,17 @@ void loadCheckedBlock(const std::string &setupPath, SetupData &data,
                       std::vector<std::string> &notes) {
     if (const PackageProblem problem = loadPackageBlock(setupPath, data))
         failWith(problem);
+    if (const PackageProblem problem = recordProblem(setupPath, data))
+        failWith(problem);
+    if (data.integrity.state == RecordState::NewerVersion)
+        notes.push_back(newerRecordText(data));
     if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
         failWith(problem);
+}
+
+std::string newerRecordText(const SetupData &data) {
+    return "the integrity record is of version " + std::to_string(data.integrity.version) +
+           ", newer than this tool reads; its checks were skipped";
 }
 
 StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,

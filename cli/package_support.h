@@ -22,10 +22,13 @@ std::string userDirectory(const std::string &nativePath);
 int statusFor(const PackageProblem &problem);
 [[noreturn]] void failWith(const PackageProblem &problem);
 
-// Loads the block of setupPath strictly and checks its file table (notes
-// about the table go to notes); ends the command on the first problem.
+// Loads the block of setupPath strictly and checks its integrity record and
+// file table (notes about them go to notes); ends the command on the first
+// problem.
 void loadCheckedBlock(const std::string &setupPath, SetupData &data,
                       std::vector<std::string> &notes);
+// The note about an integrity record of a later version.
+std::string newerRecordText(const SetupData &data);
 // Decodes the whole stream beside setupDir without writing it; ends the
 // command when the stream is damaged or runs out. package is the path the
 // user gave, for the message.

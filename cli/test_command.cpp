@@ -7,6 +7,7 @@
 #include "cli/package_support.h"
 #include "core/paths.h"
 #include "pack/package_check.h"
+#include "platform/platform.h"
 
 namespace orvanta::cli {
 
@@ -18,7 +19,12 @@ int runTest(const std::string &package) {
     std::vector<std::string> notes;
     loadCheckedBlock(setupPath, data, notes);
     const std::string setupDir = directoryPart(setupPath);
+    if (data.integrity.state == RecordState::Absent)
+        notes.push_back("the package carries no integrity data; its volumes and files are "
+                        "checked only as far as the format allows");
     if (const PackageProblem problem = checkVolumesPresent(setupDir, data))
+        failWith(problem);
+    if (const PackageProblem problem = checkVolumeContents(setupDir, data))
         failWith(problem);
     const StreamStats stats = checkWholeStream(package, setupDir, data);
     const std::uint64_t bytesUsed = (stats.bitsUsed + 7) / 8;
@@ -27,6 +33,10 @@ int runTest(const std::string &package) {
                         " bytes at the end of the volumes are not used by the stream");
     for (const std::string &note : notes)
         std::printf("note: %s\n", note.c_str());
+    // Everything else was checked, but not what the record states.
+    if (data.integrity.state == RecordState::NewerVersion)
+        throw CommandError{platform::toNativePath(setupPath) + ": " + newerRecordText(data),
+                           EXIT_FAILURE_GENERAL};
     std::printf("OK: %s: %d files, %u bytes, %llu compressed bytes in %u volume%s\n",
                 package.c_str(), data.entryCount, data.totalSize,
                 static_cast<unsigned long long>(stats.volumeBytes), volumesUsed(data),

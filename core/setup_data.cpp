@@ -136,7 +136,8 @@ void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data) {
     }
 }
 
-void readBlock(BlockReader &reader, SetupData &data) {
+// The block's offset, as the trailer gives it.
+std::uint32_t readBlock(BlockReader &reader, SetupData &data) {
     std::uint64_t size = 0;
     const std::uint32_t sizeCode = platform::fileSize(reader.handle(), size);
     if (sizeCode != 0)
@@ -174,6 +175,28 @@ void readBlock(BlockReader &reader, SetupData &data) {
     for (std::string &text : data.texts)
         storeString(text);
     readRows(reader, endPos, data);
+    return blockOffset;
+}
+
+// Takes the record when it fits the block, and hands its CRCs to the rows.
+void attachIntegrityRecord(IntegrityRecord record, SetupData &data) {
+    if (record.state == RecordState::Present) {
+        const std::size_t volumes = data.volumeCount == 0 ? 1 : data.volumeCount;
+        if (record.volumes.size() != volumes ||
+            record.rowCrcs.size() != static_cast<std::size_t>(data.entryCount)) {
+            record = IntegrityRecord{};
+            record.state = RecordState::Damaged;
+            record.problem = "it does not fit the setup data block";
+        } else {
+            // The list holds the rows in reverse block order.
+            std::size_t index = record.rowCrcs.size();
+            for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
+                row->crc = record.rowCrcs[--index];
+                row->crcKnown = true;
+            }
+        }
+    }
+    data.integrity = std::move(record);
 }
 
 } // namespace
@@ -207,7 +230,9 @@ std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
 
         std::int32_t date = -1;
         data.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
-        readBlock(reader, data);
+        const std::uint32_t blockOffset = readBlock(reader, data);
+        if (!reader.failed())
+            attachIntegrityRecord(readIntegrityRecord(handle, blockOffset), data);
     } catch (const std::bad_alloc &) {
         // Memory for a row or a string that cannot be had ends the load like
         // a failed read: its code becomes the result, and the rows before

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/crc32.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "platform/platform.h"
@@ -165,6 +166,7 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
     code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
     std::uint8_t buffer[IO_BLOCK];
     std::uint32_t remaining = entry.size;
+    std::uint32_t crc = 0;
     while (code == 0 && remaining > 0) {
         const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, IO_BLOCK));
         std::uint32_t got = 0;
@@ -176,12 +178,16 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
             code = platform::ERR_HANDLE_EOF;
             break;
         }
+        if (entry.crcKnown)
+            crc = crc32Update(crc, buffer, got);
         std::uint32_t written = 0;
         code = platform::writeFile(out, buffer, got, written);
         if (code == 0 && written != got)
             code = platform::ERR_DISK_FULL;
         remaining -= got;
     }
+    if (code == 0 && entry.crcKnown && crc != entry.crc)
+        code = CRC_DIFFERS;
     if (code == 0 && data_.setupFileDate != -1)
         platform::setFileDosDateTime(out, data_.setupFileDate); // outcome not consulted
 

@@ -15,6 +15,9 @@ namespace orvanta {
 // splitEntry's result for a row whose target would leave the installation
 // directory (ERROR_INVALID_NAME); nothing is created for it.
 inline constexpr std::int32_t UNSAFE_ENTRY = 123;
+// splitEntry's result when the bytes cut out for a row do not have the CRC
+// that the package's integrity record gives (ERROR_CRC); the target is deleted.
+inline constexpr std::int32_t CRC_DIFFERS = 23;
 // splitEntry's result when the target directory cannot be created.
 inline constexpr std::int32_t DIRECTORY_FAILED = 3;
 
@@ -47,7 +50,7 @@ public:
     bool splitAll();
 
     // One row: 0 when written or skipped (it exists and may not be
-    // replaced), UNSAFE_ENTRY, DIRECTORY_FAILED, or the Windows error code of
+    // replaced), UNSAFE_ENTRY, DIRECTORY_FAILED, CRC_DIFFERS, or the Windows error code of
     // the file operation that failed (ERR_HANDLE_EOF when the staging file
     // ends inside the row's data). A failed target is deleted; with
     // viaTemporaryName an existing target is never touched on failure. Sets

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/crc32.h"
 #include "core/paths.h"
 #include "extract/lzhuf_decoder.h"
 #include "pack/entry_safety.h"
@@ -198,13 +199,64 @@ private:
     PackageProblem problem_;
 };
 
-struct CountingSink {
-    std::uint64_t count = 0;
-    void operator()(std::uint8_t *, std::uint16_t size, std::uint16_t &actual) {
+// Counts the decoded bytes and, for the rows whose CRC is known, computes
+// the CRC of each row's span of the stream as it passes.
+class CheckingSink {
+public:
+    explicit CheckingSink(const std::vector<const LibRec *> &rows) {
+        for (const LibRec *row : rows)
+            if (row->crcKnown)
+                spans_.push_back({row, 0});
+        std::sort(spans_.begin(), spans_.end(),
+                  [](const Span &a, const Span &b) { return a.row->offset < b.row->offset; });
+    }
+
+    void operator()(std::uint8_t *buffer, std::uint16_t size, std::uint16_t &actual) {
+        const std::uint64_t start = count;
         count += size;
         actual = size;
+        while (next_ < spans_.size() && spans_[next_].row->offset < count)
+            active_.push_back(next_++);
+        for (std::size_t i = 0; i < active_.size();) {
+            Span &span = spans_[active_[i]];
+            const std::uint64_t from = std::max<std::uint64_t>(span.row->offset, start);
+            const std::uint64_t to =
+                std::min<std::uint64_t>(std::uint64_t{span.row->offset} + span.row->size, count);
+            if (to > from)
+                span.crc = crc32Update(span.crc, buffer + (from - start), to - from);
+            if (std::uint64_t{span.row->offset} + span.row->size <= count) {
+                active_[i] = active_.back();
+                active_.pop_back();
+            } else {
+                ++i;
+            }
+        }
     }
+
+    // The first row in block order whose CRC differs, or null.
+    const LibRec *firstDiffering(const std::vector<const LibRec *> &rows) const {
+        for (const LibRec *row : rows)
+            for (const Span &span : spans_)
+                if (span.row == row && span.crc != row->crc)
+                    return row;
+        return nullptr;
+    }
+
+    std::uint64_t count = 0;
+
+private:
+    struct Span {
+        const LibRec *row;
+        std::uint32_t crc;
+    };
+    std::vector<Span> spans_;
+    std::vector<std::size_t> active_;
+    std::size_t next_ = 0;
 };
+
+std::string rowName(const LibRec &row) {
+    return platform::toNativePath(row.subdir.empty() ? row.name : joinPath(row.subdir, row.name));
+}
 
 } // namespace
 
@@ -361,7 +413,8 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
 
     std::int32_t keepGoing = 1;
     VolumeChain source(setupDir, count, keepGoing);
-    CountingSink sink;
+    const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
+    CheckingSink sink(rows);
     stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
     stats.decodedBytes = sink.count;
     if (source.problem())
@@ -373,6 +426,83 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
                              std::to_string(missing) +
                              " more bytes are needed to decode totalSize " +
                              std::to_string(data.totalSize) + " (a volume is truncated)");
+    }
+    if (const LibRec *row = sink.firstDiffering(rows)) {
+        PackageProblem problem;
+        problem.kind = PackageProblem::Kind::Damaged;
+        problem.file = rowName(*row);
+        problem.problem = "CRC differs";
+        return problem;
+    }
+    return {};
+}
+
+PackageProblem recordProblem(const std::string &setupPath, const SetupData &data) {
+    if (data.integrity.state != RecordState::Damaged)
+        return {};
+    return problemOf(PackageProblem::Kind::Damaged, setupPath,
+                     "the integrity record is damaged (" + data.integrity.problem + ")");
+}
+
+PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data) {
+    using Kind = PackageProblem::Kind;
+    const std::uint32_t count = volumesUsed(data);
+    const bool recorded = hasIntegrityRecord(data);
+    std::vector<std::uint64_t> lengths;
+    for (std::uint32_t number = 1; number <= count; ++number) {
+        const std::string path = volumePath(setupDir, number);
+        platform::FileHandle handle = platform::INVALID_FILE;
+        std::uint32_t code = platform::openFile(path, platform::Access::Read, platform::Share::Read,
+                                                platform::Disposition::OpenExisting, handle);
+        if (code != 0)
+            return problemOf(Kind::MissingVolume, path,
+                             "cannot open (" + systemErrorText(code) + ")");
+        std::uint64_t length = 0;
+        VolumeCheck check = VolumeCheck::Matches;
+        if (recorded)
+            check = checkVolume(handle, data.integrity.volumes[number - 1], length);
+        else if (platform::fileSize(handle, length) != 0)
+            check = VolumeCheck::ReadFailed;
+        platform::closeFile(handle);
+        lengths.push_back(length);
+        switch (check) {
+        case VolumeCheck::Matches:
+            break;
+        case VolumeCheck::WrongLength: {
+            PackageProblem problem = problemOf(
+                Kind::Damaged, path,
+                "is " + std::to_string(length) + " bytes; the record says " +
+                    std::to_string(data.integrity.volumes[number - 1].length));
+            problem.separator = " ";
+            return problem;
+        }
+        case VolumeCheck::WrongContent:
+            return problemOf(Kind::Damaged, path,
+                             "content differs from the package's record (a damaged or swapped "
+                             "volume)");
+        case VolumeCheck::HashFailed:
+            return problemOf(Kind::Unreadable, path, "cannot compute its SHA-256");
+        case VolumeCheck::ReadFailed:
+            return problemOf(Kind::Unreadable, path, "cannot read");
+        }
+    }
+    if (recorded || count < 2)
+        return {};
+    // The packer cuts every volume but the last at one size, so the longest
+    // of them has it; one shorter than that was cut short.
+    const auto longest = std::max_element(lengths.begin(), lengths.end() - 1);
+    for (std::uint32_t number = 1; number < count; ++number) {
+        if (lengths[number - 1] < *longest) {
+            const auto other = static_cast<std::uint32_t>(longest - lengths.begin()) + 1;
+            PackageProblem problem =
+                problemOf(Kind::Damaged, volumePath(setupDir, number),
+                          "is " + std::to_string(lengths[number - 1]) + " bytes; " +
+                              volumeFileName(other) + " is " + std::to_string(*longest) +
+                              ", and every volume but the last has the same length (a "
+                              "truncated volume)");
+            problem.separator = " ";
+            return problem;
+        }
     }
     return {};
 }

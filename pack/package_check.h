@@ -19,9 +19,10 @@ struct PackageProblem {
     Kind kind = Kind::None;
     std::string file; // native path form
     std::string problem;
+    std::string separator = ": "; // between file and problem
 
     explicit operator bool() const { return kind != Kind::None; }
-    std::string message() const { return file + ": " + problem; }
+    std::string message() const { return file + separator + problem; }
 };
 
 // Loads the block of setupPath (installer path form) into data after
@@ -43,6 +44,16 @@ std::string volumePath(const std::string &setupDir, std::uint32_t number);
 // The first of DISK1.CMP ... that is missing beside the package.
 PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data);
 
+// What the volumes' lengths and contents say, before anything is decoded.
+// With an integrity record: each volume in turn has the record's length and
+// SHA-256. Without one: every volume but the last has DISK1.CMP's length, as
+// the packer cuts them, so a truncated middle volume is named rather than
+// the last. The volumes must all be present.
+PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data);
+
+// The problem a damaged integrity record makes (empty when it is not).
+PackageProblem recordProblem(const std::string &setupPath, const SetupData &data);
+
 struct StreamStats {
     std::uint64_t volumeBytes = 0; // all volumes together
     std::uint64_t bitsUsed = 0;    // by the decoded symbols
@@ -50,6 +61,8 @@ struct StreamStats {
 };
 // Decodes totalSize bytes from the volumes, discarding them, and fails when
 // the stream runs out before the end. No prompt: a missing volume is a problem.
+// Rows whose CRC the integrity record gives are checked on the way; the
+// first that differs is named.
 PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats);
 
 // Rows in the order of the block (the loaded list holds them reversed).

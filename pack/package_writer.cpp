@@ -3,6 +3,8 @@
 #include <fstream>
 #include <memory>
 
+#include "core/crc32.h"
+#include "core/integrity_record.h"
 #include "core/paths.h"
 #include "pack/entry_safety.h"
 #include "pack/lzhuf_encoder.h"
@@ -113,6 +115,7 @@ public:
                 piece = static_cast<std::size_t>(
                     std::min<std::uint64_t>(piece, volumeSize_ - volumes_.back()->written()));
             volumes_.back()->write(data, piece);
+            hashes_.back()->update(data, piece);
             data += piece;
             size -= piece;
             total_ += piece;
@@ -132,6 +135,19 @@ public:
     std::vector<std::unique_ptr<OutputFile>> &volumes() { return volumes_; }
     std::uint64_t total() const { return total_; }
 
+    // Each volume's length and SHA-256, taken from the bytes as they were
+    // written; after finish.
+    std::vector<VolumeDigest> digests() {
+        std::vector<VolumeDigest> result(volumes_.size());
+        for (std::size_t i = 0; i < volumes_.size(); ++i) {
+            result[i].length = static_cast<std::uint32_t>(volumes_[i]->written());
+            if (!hashes_[i]->finish(result[i].sha256))
+                throw EPackError(OutputFile::shown(volumes_[i]->path()) +
+                                 ": cannot compute its SHA-256");
+        }
+        return result;
+    }
+
 private:
     void openNext() {
         const std::uint32_t number = static_cast<std::uint32_t>(volumes_.size()) + 1;
@@ -141,11 +157,13 @@ private:
                              std::to_string(volumeSize_) + " bytes; choose a larger volume size");
         volumes_.push_back(
             std::make_unique<OutputFile>(joinPath(outputDir_, volumeFileName(number))));
+        hashes_.push_back(std::make_unique<platform::Sha256>());
     }
 
     std::string outputDir_;
     std::uint64_t volumeSize_;
     std::vector<std::unique_ptr<OutputFile>> volumes_;
+    std::vector<std::unique_ptr<platform::Sha256>> hashes_;
     std::uint64_t total_ = 0;
 };
 
@@ -205,9 +223,9 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
 }
 
 // Streams the package's files through the encoder in manifest order and
-// finishes the stream.
+// finishes the stream. crcs, when given, receives each file's CRC-32.
 void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgress &progress,
-                 LzhufEncoder &encoder) {
+                 LzhufEncoder &encoder, std::vector<std::uint32_t> *crcs = nullptr) {
     std::vector<char> buffer(READ_CHUNK);
     std::uint64_t done = 0;
     if (progress)
@@ -217,6 +235,7 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
         if (!in)
             throw EPackError(file.sourceShown + ": cannot open");
         std::uint64_t read = 0;
+        std::uint32_t crc = 0;
         while (in) {
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const std::size_t got = static_cast<std::size_t>(in.gcount());
@@ -226,6 +245,8 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
             if (read > file.size)
                 break;
             encoder.write(reinterpret_cast<const std::uint8_t *>(buffer.data()), got);
+            if (crcs)
+                crc = crc32Update(crc, buffer.data(), got);
             done += got;
             if (progress)
                 progress(done, total);
@@ -236,6 +257,8 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
             throw EPackError(file.sourceShown + ": changed size while being packed (" +
                              std::to_string(file.size) + " bytes before, " + std::to_string(read) +
                              (read > file.size ? " or more" : "") + " now)");
+        if (crcs)
+            crcs->push_back(crc);
     }
     encoder.finish();
 }
@@ -283,7 +306,9 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     VolumeSplitter volumes(options.outputDir, manifest.volumeSize);
     LzhufEncoder encoder(
         [&volumes](const std::uint8_t *data, std::size_t size) { volumes.write(data, size); });
-    encodeFiles(manifest, total, options.progress, encoder);
+    std::vector<std::uint32_t> crcs;
+    encodeFiles(manifest, total, options.progress, encoder,
+                options.integrityRecord ? &crcs : nullptr);
     // One date for every output, so that a package is the same from the same
     // inputs and its volumes do not look older or newer than SETUP.EXE.
     volumes.finish(date);
@@ -291,8 +316,20 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     result.totalSize = static_cast<std::uint32_t>(total);
     result.volumeCount = static_cast<std::uint32_t>(volumes.volumes().size());
     result.compressedSize = volumes.total();
+    // The record goes right before the block, which the trailer then points
+    // behind it.
+    std::vector<std::uint8_t> record;
+    if (options.integrityRecord) {
+        IntegrityRecord content;
+        content.volumes = volumes.digests();
+        content.rowCrcs = std::move(crcs);
+        record = encodeIntegrityRecord(content);
+        setup.write(record.data(), record.size());
+    }
+    result.recordSize = record.size();
     const std::vector<std::uint8_t> tail =
-        packageTail(setupBlockFor(manifest, result.volumeCount), stubLength);
+        packageTail(setupBlockFor(manifest, result.volumeCount),
+                    stubLength + static_cast<std::uint32_t>(record.size()));
     setup.write(tail.data(), tail.size());
     setup.setDate(date);
     setup.finishWriting();

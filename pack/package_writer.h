@@ -34,12 +34,18 @@ struct PackOptions {
     // The date of the outputs when the manifest gives no release date (see
     // packageDate); without it, the time of packing.
     std::optional<std::int64_t> sourceDateEpoch;
+    // Write the integrity record (each volume's length and SHA-256, each
+    // file's CRC-32) before the block; off, the package has the older layout.
+    bool integrityRecord = true;
 };
 
 struct PackResult {
     std::uint32_t totalSize = 0;
     std::uint32_t volumeCount = 0;
     std::uint64_t compressedSize = 0;
+    // Bytes of the integrity record and its footer between the stub and the
+    // block (integrityRecordSize); 0 without one.
+    std::uint64_t recordSize = 0;
     std::string setupPath;
     std::vector<std::string> volumePaths;
 };

@@ -132,6 +132,8 @@ PackageProblem libraryTest(const std::string &setupPath) {
     const std::string setupDir = directoryPart(setupPath);
     if (PackageProblem problem = checkVolumesPresent(setupDir, data))
         return problem;
+    if (PackageProblem problem = checkVolumeContents(setupDir, data))
+        return problem;
     StreamStats stats;
     return checkStream(setupDir, data, stats);
 }

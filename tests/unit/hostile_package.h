@@ -49,18 +49,22 @@ struct PackageFile {
 
 struct PackageImage {
     Bytes stub;
+    Bytes record;                              // integrity record and footer; may be empty
     SetupBlock block;                          // as the packer wrote it
     Bytes setup;                               // SETUP.EXE
     std::vector<std::optional<Bytes>> volumes; // DISK1.CMP ...; nullopt: left out
     // The installed files by their path below the target ("DOCS/README.TXT").
     std::map<std::string, Bytes> files;
 
-    std::uint32_t blockOffset() const { return static_cast<std::uint32_t>(stub.size()); }
+    std::uint32_t blockOffset() const {
+        return static_cast<std::uint32_t>(stub.size() + record.size());
+    }
 
     // SETUP.EXE afresh from a changed block.
     void rewrite(const SetupBlock &changed) {
         block = changed;
         setup = stub;
+        setup.insert(setup.end(), record.begin(), record.end());
         const Bytes tail = packageTail(changed, blockOffset());
         setup.insert(setup.end(), tail.begin(), tail.end());
     }
@@ -137,9 +141,11 @@ inline std::string withSlashes(std::string path) {
 }
 
 // Packs files (content from mixedContent) with the given volume size through
-// the packer, in a scratch folder, and reads the result back.
+// the packer, in a scratch folder, and reads the result back. Without
+// integrity, the package has the layout of packages before the integrity
+// record.
 inline PackageImage makePackage(const std::vector<PackageFile> &files, std::uint64_t volumeSize,
-                                const std::string &mainProgram = "") {
+                                const std::string &mainProgram = "", bool integrity = false) {
     TempDir work;
     PackageImage image;
     image.stub = Bytes{'M', 'Z', 0x90, 0, 'a', ' ', 's', 't', 'u', 'b'};
@@ -170,9 +176,13 @@ inline PackageImage makePackage(const std::vector<PackageFile> &files, std::uint
     PackOptions options;
     options.outputDir = work.file("out");
     options.stubPath = stubPath;
+    options.integrityRecord = integrity;
     const PackResult packed = writePackage(manifest, options);
 
     image.setup = readWholeFile(packed.setupPath);
+    image.record.assign(image.setup.begin() + static_cast<std::ptrdiff_t>(image.stub.size()),
+                        image.setup.begin() +
+                            static_cast<std::ptrdiff_t>(image.stub.size() + packed.recordSize));
     for (const std::string &volume : packed.volumePaths)
         image.volumes.emplace_back(readWholeFile(volume));
 

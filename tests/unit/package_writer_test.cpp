@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/paths.h"
 #include "core/setup_data.h"
 #include "extract/lzhuf_decoder.h"
@@ -15,6 +16,7 @@
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
 #include "pack/package_writer.h"
+#include "platform/hash.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -156,7 +158,9 @@ TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
     const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
                                   setup[setup.size() - 2] << 16 |
                                   static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
-    EXPECT_EQ(trailer, STUB.size());
+    // The integrity record lies between the stub and the block.
+    EXPECT_EQ(result.recordSize, integrityRecordSize(1, 3));
+    EXPECT_EQ(trailer, STUB.size() + result.recordSize);
 
     SetupData data;
     ASSERT_EQ(loadSetupDataFrom(joinPath(out, "SETUP.EXE"), data), 0);
@@ -176,6 +180,43 @@ TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
 
     EXPECT_EQ(decoded(test::readWholeFile(joinPath(out, "DISK1.CMP")), 8000),
               concatenated(contents));
+
+    // The record states the volume and every file's content.
+    ASSERT_EQ(data.integrity.state, RecordState::Present);
+    const Bytes volume = test::readWholeFile(joinPath(out, "DISK1.CMP"));
+    ASSERT_EQ(data.integrity.volumes.size(), 1u);
+    EXPECT_EQ(data.integrity.volumes[0].length, volume.size());
+    platform::Sha256 hash;
+    hash.update(volume.data(), volume.size());
+    platform::Sha256Digest digest{};
+    ASSERT_TRUE(hash.finish(digest));
+    EXPECT_EQ(data.integrity.volumes[0].sha256, digest);
+    std::vector<std::uint32_t> crcs;
+    for (const Bytes &content : contents)
+        crcs.push_back(crc32Update(0, content.data(), content.size()));
+    EXPECT_EQ(data.integrity.rowCrcs, crcs);
+    EXPECT_TRUE(last->crcKnown);
+    EXPECT_EQ(last->crc, crcs[2]);
+}
+
+TEST_F(PackageWriterTest, WithoutIntegrityTheBlockFollowsTheStub) {
+    const std::string stub = dir_.file("stub.exe");
+    test::writeWholeFile(stub, STUB);
+    PackOptions options;
+    options.outputDir = outDir("plain");
+    options.stubPath = stub;
+    options.integrityRecord = false;
+    const PackResult result = writePackage(manifestOf({sampleBytes(3000, 5)}), options);
+    EXPECT_EQ(result.recordSize, 0u);
+    const Bytes setup = test::readWholeFile(result.setupPath);
+    const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
+                                  setup[setup.size() - 2] << 16 |
+                                  static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
+    EXPECT_EQ(trailer, STUB.size());
+    SetupData data;
+    ASSERT_EQ(loadSetupDataFrom(result.setupPath, data), 0);
+    EXPECT_EQ(data.integrity.state, RecordState::Absent);
+    EXPECT_FALSE(data.fileTable->crcKnown);
 }
 
 // With the same SOURCE_DATE_EPOCH, as reproducible builds set it, the same
