@@ -1,6 +1,6 @@
 #pragma once
 // CRC-32 as zip and PNG compute it (reflected polynomial 0xEDB88320, all
-// bits inverted before and after), one table lookup per byte.
+// bits inverted before and after).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "core/integrity_record.h"
 
 #include <cstring>
-#include <memory>
 
 #include "core/crc32.h"
 
@@ -28,48 +27,45 @@ std::uint32_t getU32(const std::uint8_t *bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-IntegrityRecord damaged(const char *problem) {
-    IntegrityRecord record;
+void markDamaged(IntegrityRecord &record, const char *problem) {
     record.state = RecordState::Damaged;
     record.problem = problem;
-    return record;
 }
 
 bool footerFound(const std::uint8_t *footer) {
     return std::memcmp(footer + 8, FOOTER_MAGIC, sizeof FOOTER_MAGIC) == 0;
 }
 
-IntegrityRecord decodeBody(const std::uint8_t *body, std::uint32_t size, std::uint32_t crc) {
+void decodeBody(const std::uint8_t *body, std::uint32_t size, std::uint32_t crc,
+                IntegrityRecord &record) {
     if (crc32Update(0, body, size) != crc)
-        return damaged("its checksum differs");
+        return markDamaged(record, "its checksum differs");
     if (size < 8 || std::memcmp(body, BODY_MAGIC, sizeof BODY_MAGIC) != 0)
-        return damaged("it does not begin with its magic");
-    IntegrityRecord record;
+        return markDamaged(record, "it does not begin with its magic");
     record.version = getU32(body + 4);
     if (record.version > INTEGRITY_RECORD_VERSION) {
         record.state = RecordState::NewerVersion;
-        return record;
+        return;
     }
     if (record.version == 0 || size < BODY_HEADER)
-        return damaged("its header is not valid");
+        return markDamaged(record, "its header is not valid");
     const std::uint64_t volumes = getU32(body + 8);
     const std::uint64_t rows = getU32(body + 12);
     if (BODY_HEADER + volumes * VOLUME_ENTRY + rows * 4 != size)
-        return damaged("its length does not fit its counts");
+        return markDamaged(record, "its length does not fit its counts");
     const std::uint8_t *at = body + BODY_HEADER;
-    record.volumes.resize(static_cast<std::size_t>(volumes));
+    record.volumes = std::vector<VolumeDigest>(static_cast<std::size_t>(volumes));
     for (VolumeDigest &volume : record.volumes) {
         volume.length = getU32(at);
         std::memcpy(volume.sha256.data(), at + 4, platform::SHA256_SIZE);
         at += VOLUME_ENTRY;
     }
-    record.rowCrcs.resize(static_cast<std::size_t>(rows));
+    record.rowCrcs = std::vector<std::uint32_t>(static_cast<std::size_t>(rows));
     for (std::uint32_t &crcOfRow : record.rowCrcs) {
         crcOfRow = getU32(at);
         at += 4;
     }
     record.state = RecordState::Present;
-    return record;
 }
 
 } // namespace
@@ -98,37 +94,40 @@ std::vector<std::uint8_t> encodeIntegrityRecord(const IntegrityRecord &record) {
 }
 
 IntegrityRecord decodeIntegrityRecord(const std::uint8_t *bytesBefore, std::size_t size) {
+    IntegrityRecord record;
     if (size < INTEGRITY_FOOTER_SIZE)
-        return {};
+        return record;
     const std::uint8_t *footer = bytesBefore + size - INTEGRITY_FOOTER_SIZE;
     if (!footerFound(footer))
-        return {};
+        return record;
     const std::uint32_t length = getU32(footer + 4);
     if (length > size - INTEGRITY_FOOTER_SIZE || length > MAX_BODY)
-        return damaged("its length points before the start of the file");
-    return decodeBody(footer - length, length, getU32(footer));
+        markDamaged(record, "its length points before the start of the file");
+    else
+        decodeBody(footer - length, length, getU32(footer), record);
+    return record;
 }
 
-IntegrityRecord readIntegrityRecord(platform::FileHandle file, std::uint32_t blockOffset) {
+void readIntegrityRecord(platform::FileHandle file, std::uint32_t blockOffset,
+                         IntegrityRecord &record) {
     // Offsets from 2^31 on fail the signed seek; the block loader has refused them.
     if (blockOffset < INTEGRITY_FOOTER_SIZE || blockOffset > 0x7FFFFFFFu)
-        return {};
+        return;
     std::uint8_t footer[INTEGRITY_FOOTER_SIZE];
     std::uint32_t got = 0;
     const auto footerAt = static_cast<std::int32_t>(blockOffset - INTEGRITY_FOOTER_SIZE);
     if (platform::seekFile(file, footerAt) != 0 ||
-        platform::readFile(file, footer, sizeof footer, got) != 0 || got != sizeof footer)
-        return {};
-    if (!footerFound(footer))
-        return {};
+        platform::readFile(file, footer, sizeof footer, got) != 0 || got != sizeof footer ||
+        !footerFound(footer))
+        return;
     const std::uint32_t length = getU32(footer + 4);
     if (length > static_cast<std::uint32_t>(footerAt) || length > MAX_BODY)
-        return damaged("its length points before the start of the file");
+        return markDamaged(record, "its length points before the start of the file");
     std::vector<std::uint8_t> body(length);
     if (platform::seekFile(file, footerAt - static_cast<std::int32_t>(length)) != 0 ||
         platform::readFile(file, body.data(), length, got) != 0 || got != length)
-        return damaged("it cannot be read");
-    return decodeBody(body.data(), length, getU32(footer));
+        return markDamaged(record, "it cannot be read");
+    decodeBody(body.data(), length, getU32(footer), record);
 }
 
 namespace {
@@ -137,16 +136,16 @@ namespace {
 VolumeCheck digestOfVolume(platform::FileHandle file, VolumeDigest &digest) {
     if (platform::seekFile(file, 0) != 0)
         return VolumeCheck::ReadFailed;
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[READ_PIECE]);
+    std::vector<std::uint8_t> buffer(READ_PIECE);
     platform::Sha256 hash;
     std::uint64_t total = 0;
     for (;;) {
         std::uint32_t got = 0;
-        if (platform::readFile(file, buffer.get(), READ_PIECE, got) != 0)
+        if (platform::readFile(file, buffer.data(), READ_PIECE, got) != 0)
             return VolumeCheck::ReadFailed;
         if (got == 0)
             break;
-        hash.update(buffer.get(), got);
+        hash.update(buffer.data(), got);
         total += got;
     }
     if (total > 0xFFFFFFFFu)

@@ -52,7 +52,7 @@ struct IntegrityRecord {
     std::uint32_t version = 0;
     std::vector<VolumeDigest> volumes;  // DISK1.CMP first
     std::vector<std::uint32_t> rowCrcs; // file table rows in block order
-    std::string problem;                // why Damaged, for messages
+    const char *problem = "";           // why Damaged, for messages
 };
 
 // Body and footer, ready to be written right before the block.
@@ -64,9 +64,10 @@ std::size_t integrityRecordSize(std::size_t volumeCount, std::size_t rowCount);
 // bytes of the file before the block (only their end is looked at); the
 // result's state says what was found.
 IntegrityRecord decodeIntegrityRecord(const std::uint8_t *bytesBefore, std::size_t size);
-// The same from an open package whose block starts at blockOffset. Leaves
-// the file position anywhere.
-IntegrityRecord readIntegrityRecord(platform::FileHandle file, std::uint32_t blockOffset);
+// The same from an open package whose block starts at blockOffset, into
+// record. Leaves the file position anywhere.
+void readIntegrityRecord(platform::FileHandle file, std::uint32_t blockOffset,
+                         IntegrityRecord &record);
 
 enum class VolumeCheck { Matches, WrongLength, WrongContent, ReadFailed, HashFailed };
 

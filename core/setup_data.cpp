@@ -178,25 +178,26 @@ std::uint32_t readBlock(BlockReader &reader, SetupData &data) {
     return blockOffset;
 }
 
-// Takes the record when it fits the block, and hands its CRCs to the rows.
-void attachIntegrityRecord(IntegrityRecord record, SetupData &data) {
-    if (record.state == RecordState::Present) {
-        const std::size_t volumes = data.volumeCount == 0 ? 1 : data.volumeCount;
-        if (record.volumes.size() != volumes ||
-            record.rowCrcs.size() != static_cast<std::size_t>(data.entryCount)) {
-            record = IntegrityRecord{};
-            record.state = RecordState::Damaged;
-            record.problem = "it does not fit the setup data block";
-        } else {
-            // The list holds the rows in reverse block order.
-            std::size_t index = record.rowCrcs.size();
-            for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
-                row->crc = record.rowCrcs[--index];
-                row->crcKnown = true;
-            }
-        }
+// Reads the record and keeps it when it fits the block: its CRCs then go to
+// the rows.
+void readIntegrity(platform::FileHandle handle, std::uint32_t blockOffset, SetupData &data) {
+    IntegrityRecord &record = data.integrity;
+    readIntegrityRecord(handle, blockOffset, record);
+    if (record.state != RecordState::Present)
+        return;
+    const std::size_t volumes = data.volumeCount == 0 ? 1 : data.volumeCount;
+    if (record.volumes.size() != volumes ||
+        record.rowCrcs.size() != static_cast<std::size_t>(data.entryCount)) {
+        record.state = RecordState::Damaged;
+        record.problem = "it does not fit the setup data block";
+        return;
     }
-    data.integrity = std::move(record);
+    // The list holds the rows in reverse block order.
+    std::size_t index = record.rowCrcs.size();
+    for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
+        row->crc = record.rowCrcs[--index];
+        row->crcKnown = true;
+    }
 }
 
 } // namespace
@@ -232,7 +233,7 @@ std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
         data.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
         const std::uint32_t blockOffset = readBlock(reader, data);
         if (!reader.failed())
-            attachIntegrityRecord(readIntegrityRecord(handle, blockOffset), data);
+            readIntegrity(handle, blockOffset, data);
     } catch (const std::bad_alloc &) {
         // Memory for a row or a string that cannot be had ends the load like
         // a failed read: its code becomes the result, and the rows before

@@ -441,7 +441,7 @@ PackageProblem recordProblem(const std::string &setupPath, const SetupData &data
     if (data.integrity.state != RecordState::Damaged)
         return {};
     return problemOf(PackageProblem::Kind::Damaged, setupPath,
-                     "the integrity record is damaged (" + data.integrity.problem + ")");
+                     "the integrity record is damaged (" + std::string(data.integrity.problem) + ")");
 }
 
 PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data) {

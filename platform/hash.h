@@ -1,6 +1,7 @@
 #pragma once
-// SHA-256 through the operating system's own implementation: CNG (bcrypt.dll)
-// on Windows, libcrypto on POSIX. Nothing here is computed by our own code.
+// SHA-256 through the operating system's own implementation: CNG (bcrypt.dll,
+// Windows Vista and later) on Windows, libcrypto on POSIX. Nothing here is
+// computed by our own code.
 
 #include <array>
 #include <cstddef>
@@ -28,7 +29,6 @@ public:
 private:
     void* context_ = nullptr;
     void* algorithm_ = nullptr; // Windows: the algorithm provider
-    void* api_ = nullptr;       // Windows: the functions of bcrypt.dll
     bool failed_ = false;
 };
 

@@ -129,7 +129,8 @@ TEST(IntegrityRecord, RoundTripsAndHasItsStatedSize) {
                                  platform::Share::Read, platform::Disposition::OpenExisting,
                                  handle),
               0u);
-    const IntegrityRecord read = readIntegrityRecord(handle, static_cast<std::uint32_t>(file.size()));
+    IntegrityRecord read;
+    readIntegrityRecord(handle, static_cast<std::uint32_t>(file.size()), read);
     platform::closeFile(handle);
     EXPECT_EQ(read.state, RecordState::Present);
     EXPECT_EQ(read.rowCrcs, record.rowCrcs);
@@ -180,10 +181,11 @@ TEST(IntegrityRecord, FootersThatLeadNowhereAndOtherVersions) {
         const Bytes file = beforeBlock(record);
         const IntegrityRecord decoded = decodeIntegrityRecord(file.data(), file.size());
         EXPECT_EQ(decoded.state, c.expected) << c.name;
-        EXPECT_NE(decoded.problem.find(c.problem), std::string::npos)
+        EXPECT_NE(std::string(decoded.problem).find(c.problem), std::string::npos)
             << c.name << ": " << decoded.problem;
-        if (c.expected == RecordState::NewerVersion)
+        if (c.expected == RecordState::NewerVersion) {
             EXPECT_EQ(decoded.version, 2u);
+        }
     }
     // Fewer bytes before the block than a footer: nothing to find.
     const Bytes tiny = {'M', 'Z'};
