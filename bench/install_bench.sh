@@ -48,7 +48,9 @@ pick_wine "$width" "$0" "${args[@]}"
 builddir=$(cd "${1:-$repo/build/$build}" && pwd)
 setup=$builddir/app/setup.exe
 orvanta_exe=$builddir/cli/orvanta.exe
-for file in "$setup" "$orvanta_exe"; do
+needed=("$setup")
+[ -z "$record" ] && needed+=("$orvanta_exe") # --record runs SETUP.EXE alone
+for file in "${needed[@]}"; do
     [ -f "$file" ] || { echo "install_bench: $file is missing; build $builddir first" >&2; exit 2; }
 done
 work=$repo/build/install-bench-$build

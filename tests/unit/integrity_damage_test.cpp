@@ -316,7 +316,7 @@ TEST_P(IntegrityDamage, NamesWhatIsWrongAndWritesNothingWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntegrityDamage, testing::ValuesIn(cases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &tested) { return tested.param.name; });
 
 // The walk-through of a swapped volume: the wrong disk is refused, the right
 // one put in place while the prompt is up, and OK finishes the installation.
