@@ -19,9 +19,12 @@ int runTest(const std::string &package) {
     std::vector<std::string> notes;
     loadCheckedBlock(setupPath, data, notes);
     const std::string setupDir = directoryPart(setupPath);
-    if (data.integrity.state == RecordState::Absent)
-        notes.push_back("the package carries no integrity data; its volumes and files are "
-                        "checked only as far as the format allows");
+    // Said before any verdict, so that a failure is read knowing it.
+    if (data.integrity.state == RecordState::Absent) {
+        std::printf("note: the package carries no integrity data; its volumes and files are "
+                    "checked only as far as the format allows\n");
+        std::fflush(stdout);
+    }
     if (const PackageProblem problem = checkVolumesPresent(setupDir, data))
         failWith(problem);
     if (const PackageProblem problem = checkVolumeContents(setupDir, data))
