@@ -47,11 +47,11 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
     switch (report.outcome) {
     case Outcome::Cancelled:
         if (host.refusedWithoutTerminal() && state.wrongVolume != 0)
-            return {shown(volumePath(loaded.setupDir,
-                                     static_cast<std::uint32_t>(state.wrongVolume))) +
-                        ": content differs from the package's record (a damaged or swapped "
-                        "volume)",
-                    EXIT_DAMAGED};
+            return {
+                shown(volumePath(loaded.setupDir, static_cast<std::uint32_t>(state.wrongVolume))) +
+                    ": content differs from the package's record (a damaged or swapped "
+                    "volume)",
+                EXIT_DAMAGED};
         if (host.refusedWithoutTerminal())
             failMissingVolume(loaded, settings);
         if (interrupted())

@@ -441,7 +441,8 @@ PackageProblem recordProblem(const std::string &setupPath, const SetupData &data
     if (data.integrity.state != RecordState::Damaged)
         return {};
     return problemOf(PackageProblem::Kind::Damaged, setupPath,
-                     "the integrity record is damaged (" + std::string(data.integrity.problem) + ")");
+                     "the integrity record is damaged (" + std::string(data.integrity.problem) +
+                         ")");
 }
 
 PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data) {
@@ -469,10 +470,10 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
         case VolumeCheck::Matches:
             break;
         case VolumeCheck::WrongLength: {
-            PackageProblem problem = problemOf(
-                Kind::Damaged, path,
-                "is " + std::to_string(length) + " bytes; the record says " +
-                    std::to_string(data.integrity.volumes[number - 1].length));
+            PackageProblem problem =
+                problemOf(Kind::Damaged, path,
+                          "is " + std::to_string(length) + " bytes; the record says " +
+                              std::to_string(data.integrity.volumes[number - 1].length));
             problem.separator = " ";
             return problem;
         }

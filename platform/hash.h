@@ -18,17 +18,17 @@ class Sha256 {
 public:
     Sha256();
     ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
 
-    void update(const void* data, std::size_t size);
+    void update(const void *data, std::size_t size);
     // False when the system failed at any step; digest is then unspecified.
     // Ends the hash: no update may follow.
-    bool finish(Sha256Digest& digest);
+    bool finish(Sha256Digest &digest);
 
 private:
-    void* context_ = nullptr;
-    void* algorithm_ = nullptr; // Windows: the algorithm provider
+    void *context_ = nullptr;
+    void *algorithm_ = nullptr; // Windows: the algorithm provider
     bool failed_ = false;
 };
 

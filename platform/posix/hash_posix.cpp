@@ -26,8 +26,9 @@ bool Sha256::finish(Sha256Digest &digest) {
     if (failed_)
         return false;
     unsigned int length = 0;
-    failed_ = EVP_DigestFinal_ex(static_cast<EVP_MD_CTX *>(context_), digest.data(), &length) != 1 ||
-              length != SHA256_SIZE;
+    failed_ =
+        EVP_DigestFinal_ex(static_cast<EVP_MD_CTX *>(context_), digest.data(), &length) != 1 ||
+        length != SHA256_SIZE;
     return !failed_;
 }
 

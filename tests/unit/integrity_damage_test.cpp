@@ -42,8 +42,7 @@ constexpr std::size_t README_ROW = 1; // in block order
 
 // Three volumes, with and without a record.
 const PackageImage &package(bool record) {
-    static const std::uint64_t stream =
-        test::makePackage(FILES, 0, "", true).volumes.at(0)->size();
+    static const std::uint64_t stream = test::makePackage(FILES, 0, "", true).volumes.at(0)->size();
     static const PackageImage recorded = test::makePackage(FILES, stream / 3 + 1, "APP.EXE", true);
     static const PackageImage plain = test::makePackage(FILES, stream / 3 + 1, "APP.EXE", false);
     return record ? recorded : plain;
@@ -295,10 +294,10 @@ TEST_P(IntegrityDamage, NamesWhatIsWrongAndWritesNothingWrong) {
         EXPECT_TRUE(ui.asked.empty());
         break;
     case Installer::WrongDisk:
-        EXPECT_EQ(ui.asked, (std::vector<std::string>{
-                                original.text(TEXT_WRONG_DISK) + " [1]",
-                                original.text(TEXT_DISK_PROMPT) + std::to_string(c.disk) + " [2]",
-                                terminated}));
+        EXPECT_EQ(ui.asked, (std::vector<std::string>{original.text(TEXT_WRONG_DISK) + " [1]",
+                                                      original.text(TEXT_DISK_PROMPT) +
+                                                          std::to_string(c.disk) + " [2]",
+                                                      terminated}));
         EXPECT_TRUE(regularFilesOf(installDir).empty()) << "a cancelled run left files";
         break;
     case Installer::FileCrc:

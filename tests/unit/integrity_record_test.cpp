@@ -159,18 +159,30 @@ TEST(IntegrityRecord, FootersThatLeadNowhereAndOtherVersions) {
     const Bytes encoded = encodeIntegrityRecord(sampleRecord());
     const std::size_t footer = encoded.size() - INTEGRITY_FOOTER_SIZE;
     const Case cases[] = {
-        {"version 2", [](Bytes &r) { putU32(r, 4, 2);
-              resealBody(r); }, RecordState::NewerVersion,
-         ""},
-        {"version 0", [](Bytes &r) { putU32(r, 4, 0);
-              resealBody(r); }, RecordState::Damaged,
-         "header"},
-        {"one volume more than it holds", [](Bytes &r) { putU32(r, 8, 4);
-              resealBody(r); },
+        {"version 2",
+         [](Bytes &r) {
+             putU32(r, 4, 2);
+             resealBody(r);
+         },
+         RecordState::NewerVersion, ""},
+        {"version 0",
+         [](Bytes &r) {
+             putU32(r, 4, 0);
+             resealBody(r);
+         },
+         RecordState::Damaged, "header"},
+        {"one volume more than it holds",
+         [](Bytes &r) {
+             putU32(r, 8, 4);
+             resealBody(r);
+         },
          RecordState::Damaged, "counts"},
-        {"no body magic", [](Bytes &r) { r[0] = 'X';
-              resealBody(r); }, RecordState::Damaged,
-         "magic"},
+        {"no body magic",
+         [](Bytes &r) {
+             r[0] = 'X';
+             resealBody(r);
+         },
+         RecordState::Damaged, "magic"},
         {"length beyond the file", [footer](Bytes &r) { putU32(r, footer + 4, 0x100000); },
          RecordState::Damaged, "before the start"},
         {"checksum", [footer](Bytes &r) { r[footer] ^= 0x80; }, RecordState::Damaged, "checksum"},
