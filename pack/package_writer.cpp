@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "core/paths.h"
+#include "core/pe_image.h"
 #include "pack/entry_safety.h"
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
+#include "pack/package_check.h"
 #include "pack/package_date.h"
 #include "platform/platform.h"
 
@@ -67,6 +69,20 @@ public:
             throw EPackError(shown(finalPath_) + ": cannot write (" + systemErrorText(code) + ")");
     }
 
+    // Dates the closed file again, after something else has rewritten it.
+    void setDateAgain(std::int32_t dosDateTime) {
+        const std::uint32_t code =
+            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
+                               platform::Disposition::OpenExisting, handle_);
+        if (code != 0) {
+            handle_ = platform::INVALID_FILE;
+            throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
+                             systemErrorText(code) + ")");
+        }
+        setDate(dosDateTime);
+        finishWriting();
+    }
+
     void commit() {
         const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
         if (code != 0)
@@ -77,6 +93,7 @@ public:
 
     std::uint64_t written() const { return written_; }
     const std::string &path() const { return finalPath_; }
+    const std::string &temporaryPath() const { return temporaryPath_; }
 
     static std::string shown(const std::string &path) { return platform::toNativePath(path); }
 
@@ -172,6 +189,32 @@ std::uint64_t checkPackable(const Manifest &manifest) {
             throw EPackError(file.sourceShown + ": " + problem);
     }
     return total;
+}
+
+// A stub must be a Windows program with nothing appended yet: a package
+// made from another package would carry two blocks, and its installer would
+// show the first one's image with the second one's data.
+void checkStub(const std::string &stubPath) {
+    platform::FileHandle handle = platform::INVALID_FILE;
+    const std::uint32_t code =
+        platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
+                           platform::Disposition::OpenExisting, handle);
+    if (code != 0)
+        throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
+                         systemErrorText(code) + ")");
+    std::uint64_t size = 0;
+    PeLayout layout;
+    if (platform::fileSize(handle, size) == 0) {
+        PeFileSource source(handle);
+        layout = readPeLayout(source, size);
+    }
+    platform::closeFile(handle);
+    if (!layout.isPe)
+        throw EPackError(OutputFile::shown(stubPath) +
+                         ": the installer stub is not a Windows program (PE executable)");
+    if (packageAbsence(layout, packageEnd(layout, size)).empty())
+        throw EPackError(OutputFile::shown(stubPath) +
+                         ": already holds a package; pass the bare setup.exe");
 }
 
 void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stubLength) {
@@ -274,6 +317,7 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
     if (!ensureDirectory(options.outputDir))
         throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
+    checkStub(options.stubPath);
     PackResult result;
     result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
     OutputFile setup(result.setupPath);
@@ -291,11 +335,24 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     result.totalSize = static_cast<std::uint32_t>(total);
     result.volumeCount = static_cast<std::uint32_t>(volumes.volumes().size());
     result.compressedSize = volumes.total();
-    const std::vector<std::uint8_t> tail =
-        packageTail(setupBlockFor(manifest, result.volumeCount), stubLength);
+    const SetupBlock block = setupBlockFor(manifest, result.volumeCount);
+    const std::uint32_t padding = padForSigning(stubLength, serializeSetupBlock(block).size() + 4);
+    const std::vector<std::uint8_t> zeros(padding, 0);
+    setup.write(zeros.data(), zeros.size());
+    const std::vector<std::uint8_t> tail = packageTail(block, stubLength + padding);
     setup.write(tail.data(), tail.size());
     setup.setDate(date);
     setup.finishWriting();
+    if (options.finishSetup) {
+        options.finishSetup(setup.temporaryPath());
+        SetupData check;
+        if (const PackageProblem problem = loadPackageBlock(setup.temporaryPath(), check))
+            throw EPackError(OutputFile::shown(result.setupPath) +
+                             ": no longer holds the package after the sign command (" +
+                             problem.problem + ")");
+        // The installer dates the installed files with SETUP.EXE's own date.
+        setup.setDateAgain(date);
+    }
 
     for (auto &volume : volumes.volumes()) {
         volume->commit();

@@ -450,7 +450,9 @@ Damage flipIn(Region region, int count, unsigned seed) {
         const test::BlockLayout layout(p);
         switch (region) {
         case Region::Stub:
-            return flipBytes(p.setup, 0, layout.start, count, seed);
+            // The program's code and data; damaged PE headers make the file
+            // no setup program at all.
+            return flipBytes(p.setup, test::PE_HEADERS_SIZE, p.stub.size(), count, seed);
         case Region::Colours:
             return flipBytes(p.setup, layout.start, layout.start + 12, count, seed);
         case Region::Header:
