@@ -60,22 +60,23 @@ enum class Disposition {
     OpenAlways,   // open, or create when missing; content kept
 };
 
-std::uint32_t openFile(const std::string &path, Access access, Share share, Disposition disposition,
-                       FileHandle &handle);
+std::uint32_t openFile(const std::string& path, Access access, Share share,
+                       Disposition disposition, FileHandle& handle);
 // A short count with result 0 is the end of the file.
-std::uint32_t readFile(FileHandle handle, void *buffer, std::uint32_t count, std::uint32_t &actual);
-std::uint32_t writeFile(FileHandle handle, const void *buffer, std::uint32_t count,
-                        std::uint32_t &actual);
+std::uint32_t readFile(FileHandle handle, void* buffer, std::uint32_t count,
+                       std::uint32_t& actual);
+std::uint32_t writeFile(FileHandle handle, const void* buffer, std::uint32_t count,
+                        std::uint32_t& actual);
 // Positions at offset bytes from the start. The offset is signed as in
 // SetFilePointer: a negative one (a stored value of 2^31 or more) fails with
 // ERR_NEGATIVE_SEEK and leaves the position unchanged.
 std::uint32_t seekFile(FileHandle handle, std::int32_t offset);
-std::uint32_t fileSize(FileHandle handle, std::uint64_t &size);
+std::uint32_t fileSize(FileHandle handle, std::uint64_t& size);
 std::uint32_t closeFile(FileHandle handle);
 
 // Last-write time as a local DOS date-time: date in the high 16 bits, time in
 // the low 16 bits. Fails (non-zero) for times a DOS date-time cannot hold.
-std::uint32_t getFileDosDateTime(FileHandle handle, std::int32_t &dosDateTime);
+std::uint32_t getFileDosDateTime(FileHandle handle, std::int32_t& dosDateTime);
 // Sets the last-write time only; creation and access times stay.
 std::uint32_t setFileDosDateTime(FileHandle handle, std::int32_t dosDateTime);
 
@@ -86,16 +87,16 @@ struct FoundEntry {
     std::string name;
     std::uint32_t attributes = 0;
 };
-bool findFirst(const std::string &pattern, FoundEntry *found = nullptr);
+bool findFirst(const std::string& pattern, FoundEntry* found = nullptr);
 
 // GetDriveTypeA for a root such as "C:\" or "\" (the current drive).
-std::uint32_t driveType(const std::string &root);
+std::uint32_t driveType(const std::string& root);
 
-std::uint32_t createDirectory(const std::string &path);
-std::uint32_t removeDirectory(const std::string &path);
-std::uint32_t deleteFile(const std::string &path);
+std::uint32_t createDirectory(const std::string& path);
+std::uint32_t removeDirectory(const std::string& path);
+std::uint32_t deleteFile(const std::string& path);
 // Renames, replacing an existing file at to when replace is true.
-std::uint32_t moveFile(const std::string &from, const std::string &to, bool replace);
+std::uint32_t moveFile(const std::string& from, const std::string& to, bool replace);
 
 // Full path of the running executable, in the installer's path form.
 std::string moduleFileName();
@@ -105,17 +106,17 @@ std::string moduleFileName();
 // which the interpreter takes as one word whatever characters it holds.
 // exitCode gets the command's exit status, -1 when it did not end by itself.
 // Result: 0 when the command ran, else the error that kept it from starting.
-std::uint32_t runCommandOnFile(const std::string &commandLine, const std::string &nativePath,
-                               int &exitCode);
+std::uint32_t runCommandOnFile(const std::string& commandLine, const std::string& nativePath,
+                               int& exitCode);
 
 // Conversions between the system's own path form and the installer's. On
 // Windows both are the identity; on POSIX "/" and "\" are exchanged.
-std::string fromNativePath(const std::string &nativePath);
-std::string toNativePath(const std::string &path);
+std::string fromNativePath(const std::string& nativePath);
+std::string toNativePath(const std::string& path);
 
 // Upper-cases by the system's ANSI rules (CharUpperBuffA; on POSIX the
 // Windows-1252 letters).
-std::string upperCaseAnsi(const std::string &text);
+std::string upperCaseAnsi(const std::string& text);
 
 // A directory for temporary files, in the installer's path form, ending with "\".
 std::string tempDirectory();
