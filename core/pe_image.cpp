@@ -63,7 +63,7 @@ PeLayout readPeLayout(PeSource &source, std::uint64_t fileSize) {
     const std::uint32_t symbolTable = u32At(coff + 8);
     const std::uint32_t symbolCount = u32At(coff + 12);
     const std::uint32_t optionalSize = u16At(coff + 16);
-    const std::uint8_t *optional = coff + COFF_HEADER_SIZE;
+    std::uint8_t *optional = head + 4 + COFF_HEADER_SIZE;
     const std::uint32_t magic = u16At(optional);
     if ((magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC) || sectionCount == 0 ||
         sectionCount > MAX_SECTIONS)

@@ -72,8 +72,9 @@ TEST(PeImage, LayoutTable) {
             c.damage(file);
         const PeLayout layout = layoutOf(file);
         EXPECT_EQ(layout.isPe, c.isPe);
-        if (c.isPe)
+        if (c.isPe) {
             EXPECT_EQ(layout.imageEnd, c.imageEnd);
+        }
     }
 }
 
