@@ -211,7 +211,7 @@ struct CountingSink {
 std::string packageAbsence(const PeLayout &layout, std::uint64_t end) {
     if (!layout.isPe)
         return "not a setup program (not a Windows executable)";
-    if (end < layout.imageEnd + MIN_PACKAGE_TAIL)
+    if (end <= layout.imageEnd + MAX_IMAGE_PADDING)
         return "a setup program with no package appended";
     return {};
 }

@@ -26,9 +26,10 @@ struct PackageProblem {
     std::string message() const { return file + ": " + problem; }
 };
 
-// The fewest bytes a package puts behind the stub's image: a block header
-// and the trailer.
-inline constexpr std::uint64_t MIN_PACKAGE_TAIL = 24;
+// Bytes behind a program's image that are not yet a package: the zero
+// padding that a signer (or the packer) puts before a certificate table.
+// Anything longer is a package, whole or damaged.
+inline constexpr std::uint64_t MAX_IMAGE_PADDING = 7;
 
 // Why a file with this layout, whose package part ends at end (see
 // packageEnd), holds no package; empty when it may hold one.
