@@ -23,8 +23,25 @@ std::string targetOf(const LibRec &row) {
     return windows1252ToUtf8(row.subdir.empty() ? row.name : row.subdir + "\\" + row.name);
 }
 
-void printJson(const SetupData &data) {
+// Whether SETUP.EXE carries an Authenticode certificate table; whether the
+// signature is valid is for the signer's own tools to say.
+struct Signature {
+    bool present = false;
+    std::uint32_t size = 0;
+};
+
+Signature signatureOf(const std::string &setupPath) {
+    std::uint64_t fileSize = 0;
+    const PeLayout layout = readFileLayout(setupPath, fileSize);
+    Signature signature;
+    signature.present = certificateTableEndsFile(layout, fileSize);
+    signature.size = signature.present ? layout.certificateSize : 0;
+    return signature;
+}
+
+void printJson(const SetupData &data, const Signature &signature) {
     std::printf("{\n");
+    std::printf("  \"signed\": %s,\n", signature.present ? "true" : "false");
     std::printf("  \"gradientTop\": %s,\n", jsonString(colorText(data.gradientTop)).c_str());
     std::printf("  \"gradientBottom\": %s,\n", jsonString(colorText(data.gradientBottom)).c_str());
     std::printf("  \"titleColor\": %s,\n", jsonString(colorText(data.titleColor)).c_str());
@@ -53,8 +70,13 @@ void printJson(const SetupData &data) {
     std::printf("%s]\n}\n", rows.empty() ? "" : "\n  ");
 }
 
-void printText(const SetupData &data, const std::string &shownPath) {
+void printText(const SetupData &data, const std::string &shownPath, const Signature &signature) {
     std::printf("%s\n", shownPath.c_str());
+    if (signature.present)
+        std::printf("  signature       yes (a certificate table of %u bytes; not verified)\n",
+                    signature.size);
+    else
+        std::printf("  signature       none\n");
     std::printf("  totalSize       %u bytes\n", data.totalSize);
     std::printf("  volumeCount     %u\n", static_cast<unsigned>(data.volumeCount));
     std::printf("  mainProgram     %s\n", windows1252ToUtf8(data.mainProgram).c_str());
@@ -77,12 +99,14 @@ void printText(const SetupData &data, const std::string &shownPath) {
 
 int runList(const ListArguments &arguments) {
     SetupData data;
-    if (const PackageProblem problem = loadPackageBlock(userPath(arguments.package), data))
+    const std::string setupPath = userPath(arguments.package);
+    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
         failWith(problem);
+    const Signature signature = signatureOf(setupPath);
     if (arguments.json)
-        printJson(data);
+        printJson(data, signature);
     else
-        printText(data, arguments.package);
+        printText(data, arguments.package, signature);
     return EXIT_OK;
 }
 

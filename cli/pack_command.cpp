@@ -1,5 +1,5 @@
 // orvanta pack MANIFEST [-o OUTDIR] [--stub PATH] [--define NAME=VALUE]... [--dry-run]
-//              [--no-integrity]
+//              [--no-integrity] [--sign-command 'CMD {}']
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,21 @@ struct PackArguments {
     std::vector<std::string> defines;
     bool dryRun = false;
     bool noIntegrity = false;
+    std::string signCommand;
 };
+
+// Runs the user's sign command on the finished SETUP.EXE; a failure fails the
+// pack, which then leaves nothing behind.
+void runSignCommand(const std::string &command, const std::string &setupPath) {
+    int exitCode = -1;
+    const std::string nativePath = platform::toNativePath(setupPath);
+    const std::uint32_t code = platform::runCommandOnFile(command, nativePath, exitCode);
+    if (code != 0)
+        throw EPackError("--sign-command: cannot run the command (" + systemErrorText(code) + ")");
+    if (exitCode != 0)
+        throw EPackError("--sign-command failed on " + nativePath + " (exit status " +
+                         std::to_string(exitCode) + "); no package was left");
+}
 
 // --stub, then ORVANTA_STUB, then setup.exe beside this program (a build
 // tree, or a Windows folder), then ../share/orvanta/setup.exe from it (an
@@ -95,6 +109,8 @@ int runDryRun(const Manifest &manifest, const PackProgress &progress, ProgressLi
 }
 
 int runPack(const PackArguments &arguments) {
+    if (!arguments.signCommand.empty() && arguments.signCommand.find("{}") == std::string::npos)
+        throw CommandError{"--sign-command: put {} where the path of SETUP.EXE goes", EXIT_USAGE};
     const std::string stub = arguments.dryRun ? std::string() : findStub(arguments.stub);
     catchInterrupts();
     try {
@@ -114,6 +130,10 @@ int runPack(const PackArguments &arguments) {
         options.progress = progress;
         options.sourceDateEpoch = sourceDateEpoch();
         options.integrityRecord = !arguments.noIntegrity;
+        if (!arguments.signCommand.empty())
+            options.finishSetup = [&arguments](const std::string &setupPath) {
+                runSignCommand(arguments.signCommand, setupPath);
+            };
         const PackResult result = writePackage(manifest, options);
         bar.end();
         std::printf("%s: %zu files, %u bytes, compressed to %llu bytes in %u volume%s\n",
@@ -146,6 +166,9 @@ const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
     command->add_flag("--no-integrity", arguments->noIntegrity,
                       "write no integrity record (the volumes' hashes and the files' CRCs); "
                       "the package then has the older layout");
+    command->add_option("--sign-command", arguments->signCommand,
+                        "CMD {}: a shell command run on the finished SETUP.EXE, {} standing for "
+                        "its path, to sign it; when it fails, no package is left");
     command->callback([arguments, &exitStatus] { exitStatus = runPack(*arguments); });
 });
 

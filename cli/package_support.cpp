@@ -20,7 +20,10 @@ std::string userDirectory(const std::string &nativePath) {
 }
 
 int statusFor(const PackageProblem &problem) {
-    return problem.kind == PackageProblem::Kind::Unreadable ? EXIT_FAILURE_GENERAL : EXIT_DAMAGED;
+    using Kind = PackageProblem::Kind;
+    return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage
+               ? EXIT_FAILURE_GENERAL
+               : EXIT_DAMAGED;
 }
 
 void failWith(const PackageProblem &problem) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "core/pe_image.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -142,8 +143,14 @@ std::uint32_t readBlock(BlockReader &reader, SetupData &data) {
     const std::uint32_t sizeCode = platform::fileSize(reader.handle(), size);
     if (sizeCode != 0)
         reader.fail(static_cast<std::int32_t>(sizeCode));
-    // A file shorter than the trailer gives a negative end, which the signed
-    // seek refuses; so is a file too large for the signed seek to reach.
+    // A signed package ends with its certificate table; the trailer is then
+    // right before that table. A file shorter than the trailer gives a
+    // negative end, which the signed seek refuses; so is a file too large for
+    // the signed seek to reach.
+    if (sizeCode == 0) {
+        PeFileSource source(reader.handle());
+        size = packageEnd(readPeLayout(source, size), size);
+    }
     const std::int64_t endPos = static_cast<std::int64_t>(size) - 4;
     if (endPos > std::numeric_limits<std::int32_t>::max())
         reader.fail(static_cast<std::int32_t>(platform::ERR_NEGATIVE_SEEK));

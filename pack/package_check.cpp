@@ -260,6 +260,29 @@ std::string rowName(const LibRec &row) {
 
 } // namespace
 
+std::string packageAbsence(const PeLayout &layout, std::uint64_t end) {
+    if (!layout.isPe)
+        return "not a setup program (not a Windows executable)";
+    if (end <= layout.imageEnd + MAX_IMAGE_PADDING)
+        return "a setup program with no package appended";
+    return {};
+}
+
+PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
+    fileSize = 0;
+    platform::FileHandle handle = platform::INVALID_FILE;
+    if (platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
+                           platform::Disposition::OpenExisting, handle) != 0)
+        return {};
+    PeLayout layout;
+    if (platform::fileSize(handle, fileSize) == 0) {
+        PeFileSource source(handle);
+        layout = readPeLayout(source, fileSize);
+    }
+    platform::closeFile(handle);
+    return layout;
+}
+
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
     using Kind = PackageProblem::Kind;
     platform::FileHandle handle = platform::INVALID_FILE;
@@ -273,17 +296,21 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
     std::string problem;
     Kind kind = Kind::Damaged;
     code = platform::fileSize(handle, size);
+    PeFileSource source(handle);
+    const PeLayout layout = code == 0 ? readPeLayout(source, size) : PeLayout{};
+    // A signed package ends with its certificate table, after the trailer.
+    const std::uint64_t end = packageEnd(layout, size);
     if (code != 0) {
         problem = "cannot read (" + systemErrorText(code) + ")";
         kind = Kind::Unreadable;
-    } else if (size < 4) {
-        problem = "too short to be a package (no trailer)";
-    } else if (size - 4 >= SIGNED_LIMIT) {
+    } else if (!(problem = packageAbsence(layout, end)).empty()) {
+        kind = Kind::NotPackage;
+    } else if (end - 4 >= SIGNED_LIMIT) {
         problem = "too large to be a package";
     } else {
         BufferedFile file(handle);
         std::uint32_t offset = 0;
-        const std::uint64_t endPos = size - 4;
+        const std::uint64_t endPos = end - 4;
         if (file.seek(endPos) != 0 || !file.u32(offset)) {
             problem = "cannot read the trailer";
         } else if (offset > endPos) {

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/pe_image.h"
 #include "core/setup_data.h"
 
 namespace orvanta {
 
 struct PackageProblem {
-    enum class Kind { None, Unreadable, Damaged, MissingVolume };
+    // NotPackage: not a setup program at all, or one with no package appended.
+    enum class Kind { None, Unreadable, Damaged, MissingVolume, NotPackage };
     Kind kind = Kind::None;
     std::string file; // native path form
     std::string problem;
@@ -25,9 +27,23 @@ struct PackageProblem {
     std::string message() const { return file + separator + problem; }
 };
 
+// Bytes behind a program's image that are not yet a package: the zero
+// padding that a signer (or the packer) puts before a certificate table.
+// Anything longer is a package, whole or damaged.
+inline constexpr std::uint64_t MAX_IMAGE_PADDING = 7;
+
+// Why a file with this layout, whose package part ends at end (see
+// packageEnd), holds no package; empty when it may hold one.
+std::string packageAbsence(const PeLayout &layout, std::uint64_t end);
+
+// The PE layout of the file at path (installer form); not a PE file when it
+// cannot be read. fileSize gets the file's size.
+PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize);
+
 // Loads the block of setupPath (installer path form) into data after
-// checking that the trailer points inside the file and that the header, the
-// texts and whole rows fill the block exactly up to the trailer.
+// checking that it is a setup program with a package appended, that the
+// trailer (before the certificate table of a signed one) points inside the file and that the
+// header, the texts and whole rows fill the block exactly up to the trailer.
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data);
 
 // Every row: a target inside the installation directory, data inside the

@@ -6,9 +6,11 @@
 #include "core/crc32.h"
 #include "core/integrity_record.h"
 #include "core/paths.h"
+#include "core/pe_image.h"
 #include "pack/entry_safety.h"
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
+#include "pack/package_check.h"
 #include "pack/package_date.h"
 #include "platform/platform.h"
 
@@ -69,6 +71,20 @@ public:
             throw EPackError(shown(finalPath_) + ": cannot write (" + systemErrorText(code) + ")");
     }
 
+    // Dates the closed file again, after something else has rewritten it.
+    void setDateAgain(std::int32_t dosDateTime) {
+        const std::uint32_t code =
+            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
+                               platform::Disposition::OpenExisting, handle_);
+        if (code != 0) {
+            handle_ = platform::INVALID_FILE;
+            throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
+                             systemErrorText(code) + ")");
+        }
+        setDate(dosDateTime);
+        finishWriting();
+    }
+
     void commit() {
         const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
         if (code != 0)
@@ -79,6 +95,7 @@ public:
 
     std::uint64_t written() const { return written_; }
     const std::string &path() const { return finalPath_; }
+    const std::string &temporaryPath() const { return temporaryPath_; }
 
     static std::string shown(const std::string &path) { return platform::toNativePath(path); }
 
@@ -192,6 +209,32 @@ std::uint64_t checkPackable(const Manifest &manifest) {
     return total;
 }
 
+// A stub must be a Windows program with nothing appended yet: a package
+// made from another package would carry two blocks, and its installer would
+// show the first one's image with the second one's data.
+void checkStub(const std::string &stubPath) {
+    platform::FileHandle handle = platform::INVALID_FILE;
+    const std::uint32_t code =
+        platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
+                           platform::Disposition::OpenExisting, handle);
+    if (code != 0)
+        throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
+                         systemErrorText(code) + ")");
+    std::uint64_t size = 0;
+    PeLayout layout;
+    if (platform::fileSize(handle, size) == 0) {
+        PeFileSource source(handle);
+        layout = readPeLayout(source, size);
+    }
+    platform::closeFile(handle);
+    if (!layout.isPe)
+        throw EPackError(OutputFile::shown(stubPath) +
+                         ": the installer stub is not a Windows program (PE executable)");
+    if (packageAbsence(layout, packageEnd(layout, size)).empty())
+        throw EPackError(OutputFile::shown(stubPath) +
+                         ": already holds a package; pass the bare setup.exe");
+}
+
 void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stubLength) {
     platform::FileHandle handle = platform::INVALID_FILE;
     std::uint32_t code = platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
@@ -297,6 +340,7 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
     if (!ensureDirectory(options.outputDir))
         throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
+    checkStub(options.stubPath);
     PackResult result;
     result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
     OutputFile setup(result.setupPath);
@@ -324,15 +368,31 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
         content.volumes = volumes.digests();
         content.rowCrcs = std::move(crcs);
         record = encodeIntegrityRecord(content);
-        setup.write(record.data(), record.size());
     }
     result.recordSize = record.size();
+    // Zero padding behind the stub makes the whole file a multiple of 8 bytes
+    // long, so that a signer appends its table right behind the trailer.
+    const SetupBlock block = setupBlockFor(manifest, result.volumeCount);
+    const std::uint32_t padding =
+        padForSigning(stubLength, record.size() + serializeSetupBlock(block).size() + 4);
+    const std::vector<std::uint8_t> zeros(padding, 0);
+    setup.write(zeros.data(), zeros.size());
+    setup.write(record.data(), record.size());
     const std::vector<std::uint8_t> tail =
-        packageTail(setupBlockFor(manifest, result.volumeCount),
-                    stubLength + static_cast<std::uint32_t>(record.size()));
+        packageTail(block, stubLength + padding + static_cast<std::uint32_t>(record.size()));
     setup.write(tail.data(), tail.size());
     setup.setDate(date);
     setup.finishWriting();
+    if (options.finishSetup) {
+        options.finishSetup(setup.temporaryPath());
+        SetupData check;
+        if (const PackageProblem problem = loadPackageBlock(setup.temporaryPath(), check))
+            throw EPackError(OutputFile::shown(result.setupPath) +
+                             ": no longer holds the package after the sign command (" +
+                             problem.problem + ")");
+        // The installer dates the installed files with SETUP.EXE's own date.
+        setup.setDateAgain(date);
+    }
 
     for (auto &volume : volumes.volumes()) {
         volume->commit();

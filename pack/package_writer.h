@@ -1,5 +1,6 @@
 #pragma once
-// Writes a package: SETUP.EXE (the stub, the setup data block and the trailer)
+// Writes a package: SETUP.EXE (the stub, padding that makes the file a
+// multiple of 8 bytes long for a signer, the setup data block and the trailer)
 // and the volumes DISK1.CMP ... DISKn.CMP, which hold the package's files as
 // one LZHUF stream cut at the volume size.
 //
@@ -37,6 +38,11 @@ struct PackOptions {
     // Write the integrity record (each volume's length and SHA-256, each
     // file's CRC-32) before the block; off, the package has the older layout.
     bool integrityRecord = true;
+    // Run on the finished SETUP.EXE, under its temporary name, before any
+    // output is put in place (to sign it); it may rewrite the file, and
+    // throws EPackError to fail the pack. The file must still hold the
+    // package afterwards.
+    std::function<void(const std::string &setupPath)> finishSetup;
 };
 
 struct PackResult {

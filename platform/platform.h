@@ -101,6 +101,14 @@ std::uint32_t moveFile(const std::string& from, const std::string& to, bool repl
 // Full path of the running executable, in the installer's path form.
 std::string moduleFileName();
 
+// Runs commandLine, the user's own, through the system's command interpreter
+// (/bin/sh -c; cmd.exe /c) with every "{}" in it standing for nativePath,
+// which the interpreter takes as one word whatever characters it holds.
+// exitCode gets the command's exit status, -1 when it did not end by itself.
+// Result: 0 when the command ran, else the error that kept it from starting.
+std::uint32_t runCommandOnFile(const std::string& commandLine, const std::string& nativePath,
+                               int& exitCode);
+
 // Conversions between the system's own path form and the installer's. On
 // Windows both are the identity; on POSIX "/" and "\" are exchanged.
 std::string fromNativePath(const std::string& nativePath);

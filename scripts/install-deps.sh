@@ -16,6 +16,8 @@ packages=(
     qemu-user-static wine32-preloader:i386
     xvfb x11-utils imagemagick
     gzip xxd python3 man-db
+    # signing a package in the tests and in docs/packages.md
+    osslsigncode openssl
 )
 
 need=()

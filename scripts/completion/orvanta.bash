@@ -27,7 +27,7 @@ _orvanta() {
             _filedir exe
             return
             ;;
-        -D | --define | --size | --group)
+        -D | --define | --size | --group | --sign-command)
             return
             ;;
     esac
@@ -40,7 +40,7 @@ _orvanta() {
             COMPREPLY=($(compgen -W 'pack list test extract install lzhuf --help --version' -- "$cur"))
             return
             ;;
-        pack) options='-o --output --stub -D --define -n --dry-run --no-integrity' operands=toml ;;
+        pack) options='-o --output --stub -D --define -n --dry-run --no-integrity --sign-command' operands=toml ;;
         list) options='--json' operands=exe ;;
         test) options='' operands=exe ;;
         extract) options='-d --directory -f --force' operands=exe ;;

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pkgref  # noqa: E402
+
 failures = []
 
 
@@ -87,7 +90,7 @@ def make_package(orvanta, work):
                 'ok = "Go"\ncancel = "Stop"\n'
                 '[[files]]\nsource = "DATA.BIN"\n')
     with open(os.path.join(work, "stub.bin"), "wb") as f:
-        f.write(b"MZ stub")
+        f.write(pkgref.minimal_pe())
     pkg = os.path.join(work, "pkg")
     done = subprocess.run([orvanta, "pack", os.path.join(src, "package.toml"), "-o", pkg,
                            "--stub", os.path.join(work, "stub.bin")], capture_output=True)
