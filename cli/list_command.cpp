@@ -85,16 +85,15 @@ int runList(const ListArguments &arguments) {
         printText(data, arguments.package);
     return EXIT_OK;
 }
+} // namespace
 
-const Command listCommand(20, [](CLI::App &parent, int &exitStatus) {
+void addListCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ListArguments>();
     CLI::App *command =
         parent.add_subcommand("list", "Show the header, texts and files of a package");
     command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
     command->add_flag("--json", arguments->json, "print JSON for scripts");
     command->callback([arguments, &exitStatus] { exitStatus = runList(*arguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

@@ -44,7 +44,7 @@ public:
             platform::openFile(userPath(shown), platform::Access::Read, platform::Share::Read,
                                platform::Disposition::OpenExisting, handle_);
         if (code != 0)
-            fail(shown, "cannot open (" + systemErrorText(code) + ")");
+            fail(shown, "cannot open (" + platform::systemErrorText(code) + ")");
     }
     ~InputFile() { platform::closeFile(handle_); }
     InputFile(const InputFile &) = delete;
@@ -55,7 +55,7 @@ public:
         std::uint32_t actual = 0;
         const std::uint32_t code = platform::readFile(handle_, buffer, count, actual);
         if (code != 0)
-            fail(shown_, "cannot read (" + systemErrorText(code) + ")");
+            fail(shown_, "cannot read (" + platform::systemErrorText(code) + ")");
         return actual;
     }
 
@@ -79,7 +79,7 @@ public:
                 break;
         }
         if (code != 0)
-            fail(shown, "cannot create (" + systemErrorText(code) + ")");
+            fail(shown, "cannot create (" + platform::systemErrorText(code) + ")");
     }
     ~OutputFile() {
         if (handle_ != platform::INVALID_FILE)
@@ -97,8 +97,10 @@ public:
             std::uint32_t actual = 0;
             const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
             if (code != 0 || actual != piece)
-                fail(shown_, "cannot write (" +
-                                 systemErrorText(code != 0 ? code : platform::ERR_DISK_FULL) + ")");
+                fail(shown_,
+                     "cannot write (" +
+                         platform::systemErrorText(code != 0 ? code : platform::ERR_DISK_FULL) +
+                         ")");
             data += piece;
             size -= piece;
         }
@@ -108,10 +110,10 @@ public:
         const std::uint32_t closed = platform::closeFile(handle_);
         handle_ = platform::INVALID_FILE;
         if (closed != 0)
-            fail(shown_, "cannot write (" + systemErrorText(closed) + ")");
+            fail(shown_, "cannot write (" + platform::systemErrorText(closed) + ")");
         const std::uint32_t code = platform::moveFile(temporary_, path_, true);
         if (code != 0)
-            fail(shown_, "cannot replace (" + systemErrorText(code) + ")");
+            fail(shown_, "cannot replace (" + platform::systemErrorText(code) + ")");
         committed_ = true;
     }
 
@@ -240,8 +242,9 @@ int runDecode(const CodecArguments &arguments) {
     output.commit();
     return EXIT_OK;
 }
+} // namespace
 
-const Command lzhufCommand(50, [](CLI::App &parent, int &exitStatus) {
+void addLzhufCommand(CLI::App &parent, int &exitStatus) {
     CLI::App *lzhuf = parent.add_subcommand(
         "lzhuf", "Encode or decode a raw LZHUF stream (no header, no length, no end marker)");
     lzhuf->require_subcommand(1);
@@ -267,8 +270,6 @@ const Command lzhufCommand(50, [](CLI::App &parent, int &exitStatus) {
                        "from zero bits");
     decoding->callback(
         [decodeArguments, &exitStatus] { exitStatus = runDecode(*decodeArguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

@@ -1,5 +1,7 @@
 #include "cli/package_extraction.h"
 
+#include <cstdio>
+
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "cli/terminal_host.h"
@@ -53,11 +55,11 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
                 EXIT_CANCELLED};
     case Outcome::StagingFailed:
         return {shown(report.path) + ": cannot create the staging file (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::StagingWriteFailed:
         return {shown(report.path) + ": cannot write the staging file (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::EntryFailed:
         if (report.errorCode == static_cast<std::uint32_t>(DIRECTORY_FAILED))
@@ -65,11 +67,12 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
         if (report.errorCode == static_cast<std::uint32_t>(UNSAFE_ENTRY))
             return {shown(report.path) + ": the target leaves the installation folder",
                     EXIT_DAMAGED};
-        return {shown(report.path) + ": cannot write (" + systemErrorText(report.errorCode) + ")",
+        return {shown(report.path) + ": cannot write (" +
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::SplitFailed:
         return {shown(report.path) + ": cannot read back the staging file (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::Complete:
         // Every entry was written; a Ctrl-C seen while the files were cut
@@ -80,6 +83,9 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
     }
     return {"the extraction did not finish", EXIT_FAILURE_GENERAL};
 }
+
+ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &directory,
+                                   const ExtractionSettings &settings, InstallState &state);
 
 } // namespace
 
@@ -97,15 +103,31 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
             failMissingVolume(loaded, settings);
     } else {
         // A stream that runs out would otherwise decode into plausible garbage.
-        checkWholeStream(package, loaded.setupDir, loaded.data);
+        checkWholeStream(package, loaded.setupDir, loaded.data, !settings.quiet);
     }
 }
 
-void extractInto(LoadedPackage &loaded, const std::string &directory,
-                 const ExtractionSettings &settings, InstallState &state) {
+ExtractionCounts extractInto(LoadedPackage &loaded, const std::string &directory,
+                             const ExtractionSettings &settings, InstallState &state) {
+    std::vector<std::string> madeFolders;
+    const std::uint32_t code = makeFolder(directory, madeFolders);
+    if (code != 0)
+        throw CommandError{shown(directory) + ": cannot create the folder (" +
+                               platform::systemErrorText(code) + ")",
+                           EXIT_FAILURE_GENERAL};
+    try {
+        return extractIntoFolder(loaded, directory, settings, state);
+    } catch (...) {
+        removeMadeFolders(madeFolders);
+        throw;
+    }
+}
+
+namespace {
+
+ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &directory,
+                                   const ExtractionSettings &settings, InstallState &state) {
     SetupData &data = loaded.data;
-    if (!ensureDirectory(directory))
-        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
 
 #ifndef _WIN32
     // The names are Windows-1252; a POSIX system wants UTF-8 file names.
@@ -124,13 +146,25 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
                            EXIT_FAILURE_GENERAL};
     state.abortFlag = 1;
 
-    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal());
+    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal() && !settings.quiet);
     catchInterrupts();
     ExtractionReport report;
     ExtractionOptions options;
     options.viaTemporaryName = true;
     options.forceOverwrite = settings.force;
     options.report = &report;
+    ExtractionCounts counts;
+    options.entryDone = [&counts, &settings, &host](const std::string &target, bool written) {
+        if (!written) {
+            ++counts.kept;
+            return;
+        }
+        ++counts.written;
+        if (settings.verbose) {
+            host.endProgress();
+            std::printf("%s\n", shown(target).c_str());
+        }
+    };
     std::int32_t result = 0;
     try {
         result = runExtraction(state, data, host, options);
@@ -144,6 +178,9 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
 
     if (result != 1 || report.outcome != ExtractionReport::Outcome::Complete)
         throw failureOf(report, host, loaded, settings);
+    return counts;
 }
+
+} // namespace
 
 } // namespace orvanta::cli

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/terminal_host.h"
 #include "extract/lzhuf_decoder.h"
 #include "platform/platform.h"
 
@@ -36,14 +37,27 @@ void loadCheckedBlock(const std::string &setupPath, SetupData &data,
 }
 
 StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
-                             const SetupData &data) {
+                             const SetupData &data, bool progressBar) {
     StreamStats stats;
+    catchInterrupts();
+    ProgressLine bar(progressBar && stderrIsTerminal());
+    const StreamProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
+        if (interrupted())
+            return false;
+        bar.show(total == 0 ? 100 : static_cast<std::int32_t>(done * 100 / total));
+        return true;
+    };
     try {
-        if (const PackageProblem problem = checkStream(setupDir, data, stats))
+        const PackageProblem problem = checkStream(setupDir, data, stats, progress);
+        bar.end();
+        if (problem)
             failWith(problem);
     } catch (const ElzhException &e) {
         throw CommandError{package + ": " + e.what(), EXIT_FAILURE_GENERAL};
     }
+    if (stats.stopped)
+        throw CommandError{package + ": interrupted; the check of the stream did not finish",
+                           EXIT_CANCELLED};
     return stats;
 }
 

@@ -26,11 +26,12 @@ int statusFor(const PackageProblem &problem);
 // about the table go to notes); ends the command on the first problem.
 void loadCheckedBlock(const std::string &setupPath, SetupData &data,
                       std::vector<std::string> &notes);
-// Decodes the whole stream beside setupDir without writing it; ends the
-// command when the stream is damaged or runs out. package is the path the
-// user gave, for the message.
+// Decodes the whole stream beside setupDir without writing it, with a bar on
+// stderr when it is a terminal and progressBar is set; ends the command when
+// the stream is damaged or runs out, and with EXIT_CANCELLED on Ctrl-C.
+// package is the path the user gave, for the message.
 StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
-                             const SetupData &data);
+                             const SetupData &data, bool progressBar);
 
 // 0x00BBGGRR as "#RRGGBB".
 std::string colorText(std::uint32_t colorReference);

@@ -3,6 +3,7 @@
 // split into the installation directory.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/host.h"
@@ -36,6 +37,9 @@ struct ExtractionOptions {
     bool forceOverwrite = false;
     // Filled in when not null.
     ExtractionReport *report = nullptr;
+    // Called for each row once it is done: written, or kept because the
+    // target exists and may not be replaced.
+    std::function<void(const std::string &target, bool written)> entryDone;
 };
 
 // Uses state.setupDir, installDir, stagingPath, the I/O buffers and the abort

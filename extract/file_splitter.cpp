@@ -125,8 +125,11 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         state_.mainProgramPath = target;
 
     const bool mayReplace = entry.overwrite || options_.forceOverwrite;
-    if (!mayReplace && fileExists(target))
+    if (!mayReplace && fileExists(target)) {
+        if (options_.entryDone)
+            options_.entryDone(target, false);
         return 0;
+    }
 
     const bool ownStaging = staging_ == platform::INVALID_FILE;
     if (ownStaging) {
@@ -148,6 +151,8 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
     }
     if (code != 0)
         reportFailure(Outcome::EntryFailed, code, target);
+    else if (options_.entryDone)
+        options_.entryDone(target, true);
     return static_cast<std::int32_t>(code);
 }
 

@@ -157,7 +157,7 @@ private:
                 if (code != 0) {
                     handle_ = platform::INVALID_FILE;
                     problem_ = problemOf(PackageProblem::Kind::MissingVolume, path,
-                                         "cannot open (" + systemErrorText(code) + ")");
+                                         "cannot open (" + platform::systemErrorText(code) + ")");
                     return false;
                 }
             }
@@ -167,7 +167,7 @@ private:
             if (code != 0) {
                 problem_ =
                     problemOf(PackageProblem::Kind::Unreadable, volumePath(setupDir_, number_),
-                              "cannot read (" + systemErrorText(code) + ")");
+                              "cannot read (" + platform::systemErrorText(code) + ")");
                 closeCurrent();
                 return false;
             }
@@ -200,9 +200,17 @@ private:
 
 struct CountingSink {
     std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    const StreamProgress *progress = nullptr;
+    std::int32_t *keepGoing = nullptr;
+    bool stopped = false;
     void operator()(std::uint8_t *, std::uint16_t size, std::uint16_t &actual) {
         count += size;
         actual = size;
+        if (progress && *progress && !(*progress)(std::min(count, total), total)) {
+            stopped = true;
+            *keepGoing = 0;
+        }
     }
 };
 
@@ -216,13 +224,13 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
                            platform::Disposition::OpenExisting, handle);
     if (code != 0)
         return problemOf(Kind::Unreadable, setupPath,
-                         "cannot open (" + systemErrorText(code) + ")");
+                         "cannot open (" + platform::systemErrorText(code) + ")");
     std::uint64_t size = 0;
     std::string problem;
     Kind kind = Kind::Damaged;
     code = platform::fileSize(handle, size);
     if (code != 0) {
-        problem = "cannot read (" + systemErrorText(code) + ")";
+        problem = "cannot read (" + platform::systemErrorText(code) + ")";
         kind = Kind::Unreadable;
     } else if (size < 4) {
         problem = "too short to be a package (no trailer)";
@@ -250,7 +258,8 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
         return problemOf(Kind::Damaged, setupPath, "the setup data block is cut short");
     if (code != 0)
         return problemOf(Kind::Unreadable, setupPath,
-                         "cannot read the setup data block (" + systemErrorText(code) + ")");
+                         "cannot read the setup data block (" + platform::systemErrorText(code) +
+                             ")");
     return {};
 }
 
@@ -334,13 +343,14 @@ PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData 
                                      code == platform::ERR_PATH_NOT_FOUND
                                  ? "missing (volume " + std::to_string(number) + " of " +
                                        std::to_string(volumesUsed(data)) + ")"
-                                 : "cannot open (" + systemErrorText(code) + ")");
+                                 : "cannot open (" + platform::systemErrorText(code) + ")");
         platform::closeFile(handle);
     }
     return {};
 }
 
-PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats) {
+PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats,
+                           const StreamProgress &progress) {
     stats = StreamStats{};
     const std::uint32_t count = volumesUsed(data);
     for (std::uint32_t number = 1; number <= count; ++number) {
@@ -355,15 +365,22 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         }
         if (code != 0)
             return problemOf(PackageProblem::Kind::MissingVolume, path,
-                             "cannot open (" + systemErrorText(code) + ")");
+                             "cannot open (" + platform::systemErrorText(code) + ")");
         stats.volumeBytes += size;
     }
 
     std::int32_t keepGoing = 1;
     VolumeChain source(setupDir, count, keepGoing);
     CountingSink sink;
+    sink.total = data.totalSize;
+    sink.progress = &progress;
+    sink.keepGoing = &keepGoing;
     stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
     stats.decodedBytes = sink.count;
+    if (sink.stopped) {
+        stats.stopped = true;
+        return {};
+    }
     if (source.problem())
         return source.problem();
     if (stats.bitsUsed > stats.volumeBytes * 8) {

@@ -27,8 +27,8 @@ public:
             platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
                                platform::Disposition::CreateAlways, handle_);
         if (code != 0)
-            throw EPackError(shown(temporaryPath_) + ": cannot create (" + systemErrorText(code) +
-                             ")");
+            throw EPackError(shown(temporaryPath_) + ": cannot create (" +
+                             platform::systemErrorText(code) + ")");
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -46,8 +46,9 @@ public:
             std::uint32_t actual = 0;
             const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
             if (code != 0 || actual != piece)
-                throw EPackError(shown(finalPath_) + ": cannot write (" +
-                                 (code ? systemErrorText(code) : std::string("disk full?")) + ")");
+                throw EPackError(
+                    shown(finalPath_) + ": cannot write (" +
+                    (code ? platform::systemErrorText(code) : std::string("disk full?")) + ")");
             data += piece;
             size -= piece;
             written_ += piece;
@@ -58,20 +59,21 @@ public:
         const std::uint32_t code = platform::setFileDosDateTime(handle_, dosDateTime);
         if (code != 0)
             throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
-                             systemErrorText(code) + ")");
+                             platform::systemErrorText(code) + ")");
     }
 
     void finishWriting() {
         const std::uint32_t code = close();
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot write (" + systemErrorText(code) + ")");
+            throw EPackError(shown(finalPath_) + ": cannot write (" +
+                             platform::systemErrorText(code) + ")");
     }
 
     void commit() {
         const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot put in place (" + systemErrorText(code) +
-                             ")");
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" +
+                             platform::systemErrorText(code) + ")");
         renamed_ = true;
     }
 
@@ -104,10 +106,22 @@ public:
     VolumeSplitter(std::string outputDir, std::uint64_t volumeSize)
         : outputDir_(std::move(outputDir)), volumeSize_(volumeSize) {}
 
+    // Past the last volume a package can have, the stream is only counted,
+    // so that the message can name the volume size that fits it.
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
-            if (volumes_.empty() || (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_))
+            if (overflowed_) {
+                total_ += size;
+                return;
+            }
+            if (volumes_.empty() ||
+                (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_)) {
+                if (volumes_.size() == MAX_VOLUMES) {
+                    overflowed_ = true;
+                    continue;
+                }
                 openNext();
+            }
             std::size_t piece = size;
             if (volumeSize_ != 0)
                 piece = static_cast<std::size_t>(
@@ -121,6 +135,8 @@ public:
 
     // The installer opens DISK1.CMP even for an empty stream.
     void finish(std::int32_t dosDateTime) {
+        if (overflowed_)
+            throw EPackError(tooManyVolumes(total_, volumeSize_));
         if (volumes_.empty())
             openNext();
         for (auto &volume : volumes_) {
@@ -135,10 +151,6 @@ public:
 private:
     void openNext() {
         const std::uint32_t number = static_cast<std::uint32_t>(volumes_.size()) + 1;
-        if (number > MAX_VOLUMES)
-            throw EPackError("volumeSize: the compressed stream needs more than " +
-                             std::to_string(MAX_VOLUMES) + " volumes of " +
-                             std::to_string(volumeSize_) + " bytes; choose a larger volume size");
         volumes_.push_back(
             std::make_unique<OutputFile>(joinPath(outputDir_, volumeFileName(number))));
     }
@@ -147,6 +159,7 @@ private:
     std::uint64_t volumeSize_;
     std::vector<std::unique_ptr<OutputFile>> volumes_;
     std::uint64_t total_ = 0;
+    bool overflowed_ = false;
 };
 
 std::uint64_t packageSize(const Manifest &manifest) {
@@ -180,7 +193,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
                                             platform::Disposition::OpenExisting, handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     std::vector<std::uint8_t> buffer(READ_CHUNK);
     std::uint64_t length = 0;
     for (;;) {
@@ -195,7 +208,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
     platform::closeFile(handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot read the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     if (length == 0)
         throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is empty");
     // The installer seeks to the block with a signed 32-bit offset.
@@ -269,11 +282,42 @@ SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
     return block;
 }
 
+namespace {
+PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
+                            std::uint64_t total, std::int32_t date);
+} // namespace
+
+std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSize) {
+    const std::uint64_t smallest = (compressedSize + MAX_VOLUMES - 1) / MAX_VOLUMES;
+    return "volumeSize: " + std::to_string(volumesFor(compressedSize, volumeSize)) +
+           " volumes of " + std::to_string(volumeSize) + " bytes are more than the " +
+           std::to_string(MAX_VOLUMES) + " a package can have; a volumeSize of at least " +
+           std::to_string(smallest) + " bytes fits the " + std::to_string(compressedSize) +
+           " compressed bytes";
+}
+
 PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::uint64_t total = checkPackable(manifest);
     const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
-    if (!ensureDirectory(options.outputDir))
-        throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
+    std::vector<std::string> madeFolders;
+    const std::uint32_t folderCode = makeFolder(options.outputDir, madeFolders);
+    if (folderCode != 0)
+        throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder (" +
+                         platform::systemErrorText(folderCode) + ")");
+    try {
+        return writePackageInto(manifest, options, total, date);
+    } catch (...) {
+        // Nothing of a package that was not made stays behind, not even
+        // the folders made for it.
+        removeMadeFolders(madeFolders);
+        throw;
+    }
+}
+
+namespace {
+
+PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
+                            std::uint64_t total, std::int32_t date) {
     PackResult result;
     result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
     OutputFile setup(result.setupPath);
@@ -310,6 +354,8 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     }
     return result;
 }
+
+} // namespace
 
 PackResult measurePackage(const Manifest &manifest, const PackProgress &progress) {
     const std::uint64_t total = checkPackable(manifest);

@@ -12,7 +12,7 @@
 
 namespace orvanta::platform {
 
-// Windows error codes that the portable code names.
+// The Windows error codes that this code names, on either system.
 inline constexpr std::uint32_t ERROR_SUCCESS_CODE = 0;
 inline constexpr std::uint32_t ERR_FILE_NOT_FOUND = 2;
 inline constexpr std::uint32_t ERR_PATH_NOT_FOUND = 3;
@@ -20,7 +20,9 @@ inline constexpr std::uint32_t ERR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr std::uint32_t ERR_ACCESS_DENIED = 5;
 inline constexpr std::uint32_t ERR_INVALID_HANDLE = 6;
 inline constexpr std::uint32_t ERR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr std::uint32_t ERR_NOT_SAME_DEVICE = 17;
 inline constexpr std::uint32_t ERR_WRITE_PROTECT = 19;
+inline constexpr std::uint32_t ERR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERR_SHARING_VIOLATION = 32;
 inline constexpr std::uint32_t ERR_HANDLE_EOF = 38;
 inline constexpr std::uint32_t ERR_FILE_EXISTS = 80;
@@ -31,6 +33,17 @@ inline constexpr std::uint32_t ERR_NEGATIVE_SEEK = 131;
 inline constexpr std::uint32_t ERR_DIR_NOT_EMPTY = 145;
 inline constexpr std::uint32_t ERR_ALREADY_EXISTS = 183;
 inline constexpr std::uint32_t ERR_FILENAME_EXCED_RANGE = 206;
+inline constexpr std::uint32_t ERR_FILE_TOO_LARGE = 223;
+inline constexpr std::uint32_t ERR_DIRECTORY = 267;
+inline constexpr std::uint32_t ERR_IO_DEVICE = 1117;
+inline constexpr std::uint32_t ERR_CANT_RESOLVE_FILENAME = 1921;
+
+// The system's own words for a code this layer returned, without a final
+// period: FormatMessageA's text on Windows; on POSIX strerror's text for the
+// errno behind the last failure that gave this code ("Is a directory",
+// "Read-only file system"), else for the nearest errno. Every message that
+// reports a system failure words it with this.
+std::string systemErrorText(std::uint32_t code);
 
 // File attribute bits, as FindFirstFileA reports them.
 inline constexpr std::uint32_t ATTR_READONLY = 0x01;

@@ -223,4 +223,17 @@ std::string tempDirectory() {
     return directory;
 }
 
+std::string systemErrorText(std::uint32_t code) {
+    char buffer[512];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, buffer, sizeof buffer, nullptr);
+    std::string text(buffer, length);
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.empty())
+        return "System error " + std::to_string(code);
+    return text;
+}
+
 } // namespace orvanta::platform

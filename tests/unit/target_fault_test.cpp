@@ -287,7 +287,7 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          FAILED,
-         "1.$$$: cannot write the staging file (disk full",
+         "1.$$$: cannot write the staging file (No space left on device",
          {}},
         {"disk_full_while_splitting",
          [](const std::string &target, test::ChildOptions &) {
@@ -304,7 +304,7 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          FAILED,
-         "B.TXT: cannot write (disk full",
+         "B.TXT: cannot write (No space left on device",
          {"C.DAT"}},
         {"read_only_target_folder",
          [](const std::string &target, test::ChildOptions &options) {
@@ -314,7 +314,7 @@ std::vector<Fault> toolFaults() {
              return dropPrivileges(options);
          },
          FAILED,
-         "1.$$$: cannot create the staging file (access denied",
+         "1.$$$: cannot create the staging file (Permission denied",
          {}},
         {"target_taken_by_a_folder",
          [](const std::string &target, test::ChildOptions &) {
