@@ -76,13 +76,15 @@ void checkCommandWords(CLI::App &app, int argc, char **argv) {
 // orvanta help [COMMAND [SUBCOMMAND]]: the --help text of what is named.
 int printHelp(CLI::App &app, int argc, char **argv) {
     CLI::App *shown = &app;
+    std::string above; // "orvanta", "orvanta lzhuf": the usage line starts with it
     for (int i = 2; i < argc; ++i) {
         CLI::App *command = commandNamed(*shown, argv[i]);
         if (!command)
             throw CommandError{unknownCommand(*shown, argv[i]), EXIT_USAGE};
+        above += (above.empty() ? "" : " ") + shown->get_name();
         shown = command;
     }
-    std::fputs(shown->help().c_str(), stdout);
+    std::fputs(shown->help(above).c_str(), stdout);
     return EXIT_OK;
 }
 

@@ -109,18 +109,11 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
 
 ExtractionCounts extractInto(LoadedPackage &loaded, const std::string &directory,
                              const ExtractionSettings &settings, InstallState &state) {
-    std::vector<std::string> madeFolders;
-    const std::uint32_t code = makeFolder(directory, madeFolders);
-    if (code != 0)
-        throw CommandError{shown(directory) + ": cannot create the folder (" +
-                               platform::systemErrorText(code) + ")",
-                           EXIT_FAILURE_GENERAL};
-    try {
-        return extractIntoFolder(loaded, directory, settings, state);
-    } catch (...) {
-        removeMadeFolders(madeFolders);
-        throw;
-    }
+    return inMadeFolder(
+        directory, [&] { return extractIntoFolder(loaded, directory, settings, state); },
+        [](const std::string &problem) {
+            throw CommandError{problem, EXIT_FAILURE_GENERAL};
+        });
 }
 
 namespace {

@@ -48,6 +48,25 @@ bool ensureDirectory(const std::string &path);
 std::uint32_t makeFolder(const std::string &path, std::vector<std::string> &made);
 // Removes the folders of made, innermost first; one that is not empty stays.
 void removeMadeFolders(const std::vector<std::string> &made);
+// "path: cannot create the folder (the system's words for code)", path in
+// the system's own form.
+std::string folderFailure(const std::string &path, std::uint32_t code);
+
+// Makes path with makeFolder and runs work there; when work throws, the
+// levels made for it are removed again. A folder that cannot be made is
+// handed to fail, which throws.
+template <class Work, class Fail>
+auto inMadeFolder(const std::string &path, Work &&work, Fail &&fail) -> decltype(work()) {
+    std::vector<std::string> made;
+    if (const std::uint32_t code = makeFolder(path, made))
+        fail(folderFailure(path, code));
+    try {
+        return work();
+    } catch (...) {
+        removeMadeFolders(made);
+        throw;
+    }
+}
 // 0, or the system's code (2 for a missing file).
 std::int32_t deleteFile(const std::string &path);
 // directory joined with the first of 1.$$$, 2.$$$, ... that names no existing

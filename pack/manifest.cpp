@@ -27,6 +27,17 @@ constexpr const char *TOP_KEYS[] = {"name",       "mainProgram", "volumeSize",
 constexpr const char *FILE_KEYS[] = {"source", "folder", "name", "subdir", "overwrite"};
 constexpr const char *NOT_IN_FILE_NAMES = "\\/:*?\"<>|";
 
+// True when text, written without quotes, is a TOML date or date-time.
+bool isTomlDate(const std::string &text) {
+    try {
+        const toml::table table = toml::parse("release = " + text);
+        const toml::node *node = table.get("release");
+        return node && (node->is_date() || node->is_date_time());
+    } catch (const toml::parse_error &) {
+        return false;
+    }
+}
+
 class Reader {
 public:
     Reader(std::string shownPath, const fs::path &baseDir, const ManifestDefines &defines)
@@ -165,7 +176,7 @@ public:
             time = dateTime->get().time;
         } else if (const auto *dateOnly = node->as_date()) {
             date = dateOnly->get();
-        } else if (const auto *quoted = node->as_string()) {
+        } else if (const auto *quoted = node->as_string(); quoted && isTomlDate(quoted->get())) {
             fail(node->source(), "release",
                  "\"" + quoted->get() +
                      "\" is a string; a date is written without quotes, such as "
@@ -388,7 +399,7 @@ public:
             if (utf8ToWindows1252(value, windows1252, problem) &&
                 windows1252.size() > MAX_BLOCK_STRING)
                 fail(where(root, "name"), "name",
-                     "too long for the text texts." + key + " made from it (\"" + value + "\" is " +
+                     "too long for the text texts." + key + " made from it (" +
                          std::to_string(windows1252.size()) +
                          " bytes, at most 255 fit); shorten the name or give texts." + key);
             manifest.texts[index] = blockString(value, where(root, "name"), "name");

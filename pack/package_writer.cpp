@@ -299,19 +299,11 @@ std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSiz
 PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::uint64_t total = checkPackable(manifest);
     const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
-    std::vector<std::string> madeFolders;
-    const std::uint32_t folderCode = makeFolder(options.outputDir, madeFolders);
-    if (folderCode != 0)
-        throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder (" +
-                         platform::systemErrorText(folderCode) + ")");
-    try {
-        return writePackageInto(manifest, options, total, date);
-    } catch (...) {
-        // Nothing of a package that was not made stays behind, not even
-        // the folders made for it.
-        removeMadeFolders(madeFolders);
-        throw;
-    }
+    // Nothing of a package that was not made stays behind, not even the
+    // folders made for it.
+    return inMadeFolder(
+        options.outputDir, [&] { return writePackageInto(manifest, options, total, date); },
+        [](const std::string &problem) { throw EPackError(problem); });
 }
 
 namespace {

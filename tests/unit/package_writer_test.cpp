@@ -352,7 +352,9 @@ TEST_F(PackageWriterTest, RefusesWhatAPackageCannotHoldAndWritesNothing) {
     std::vector<Case> cases;
 
     cases.push_back(
-        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1), "more than 255 volumes"});
+        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1),
+         "volumes of 1 bytes are more than the 255 a package can have; a volumeSize of at least "
+         "2 bytes fits"});
 
     Manifest large = manifestOf({Bytes(10, 'x'), Bytes(10, 'y')});
     large.files[0].size = MAX_PACKAGE_SIZE; // never read: the sum is checked first

@@ -35,6 +35,7 @@ TEST(PlatformErrors, FailingCallsAnswerTheWindowsCode) {
         const char *what;
         std::uint32_t (*call)(const TempDir &);
         std::uint32_t expected;
+        const char *posixText; // strerror's words for the errno behind it
     };
     const Case cases[] = {
         {"open a missing file",
@@ -43,55 +44,70 @@ TEST(PlatformErrors, FailingCallsAnswerTheWindowsCode) {
              return openFile(d.file("missing.txt"), Access::Read, Share::ReadWrite,
                              Disposition::OpenExisting, h);
          },
-         ERR_FILE_NOT_FOUND},
+         ERR_FILE_NOT_FOUND, "No such file or directory"},
         {"open a file in a missing directory",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("nodir\\missing.txt"), Access::Read, Share::ReadWrite,
                              Disposition::OpenExisting, h);
          },
-         ERR_PATH_NOT_FOUND},
+         ERR_PATH_NOT_FOUND, "No such file or directory"},
         {"create a file in a missing directory",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("nodir\\new.txt"), Access::Write, Share::None,
                              Disposition::CreateAlways, h);
          },
-         ERR_PATH_NOT_FOUND},
+         ERR_PATH_NOT_FOUND, "No such file or directory"},
         {"create-new over an existing file",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("present.txt"), Access::Write, Share::None,
                              Disposition::CreateNew, h);
          },
-         ERR_FILE_EXISTS},
+         ERR_FILE_EXISTS, "File exists"},
         {"open a directory as a file",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("full"), Access::Read, Share::ReadWrite,
                              Disposition::OpenExisting, h);
          },
-         ERR_ACCESS_DENIED},
+         ERR_ACCESS_DENIED, "Is a directory"},
         {"create an existing directory",
-         [](const TempDir &d) { return createDirectory(d.file("full")); }, ERR_ALREADY_EXISTS},
+         [](const TempDir &d) { return createDirectory(d.file("full")); }, ERR_ALREADY_EXISTS,
+         "File exists"},
         {"create a directory over a file",
          [](const TempDir &d) { return createDirectory(d.file("present.txt")); },
-         ERR_ALREADY_EXISTS},
+         ERR_ALREADY_EXISTS, "File exists"},
         {"create a directory in a missing one",
-         [](const TempDir &d) { return createDirectory(d.file("nodir\\sub")); },
-         ERR_PATH_NOT_FOUND},
+         [](const TempDir &d) { return createDirectory(d.file("nodir\\sub")); }, ERR_PATH_NOT_FOUND,
+         "No such file or directory"},
         {"remove a directory that is not empty",
-         [](const TempDir &d) { return removeDirectory(d.file("full")); }, ERR_DIR_NOT_EMPTY},
+         [](const TempDir &d) { return removeDirectory(d.file("full")); }, ERR_DIR_NOT_EMPTY,
+         "Directory not empty"},
         {"delete a missing file",
-         [](const TempDir &d) { return deleteFile(d.file("missing.txt")); }, ERR_FILE_NOT_FOUND},
+         [](const TempDir &d) { return deleteFile(d.file("missing.txt")); }, ERR_FILE_NOT_FOUND,
+         "No such file or directory"},
         {"delete in a missing directory",
          [](const TempDir &d) { return deleteFile(d.file("nodir\\missing.txt")); },
-         ERR_PATH_NOT_FOUND},
+         ERR_PATH_NOT_FOUND, "No such file or directory"},
         {"delete a directory", [](const TempDir &d) { return deleteFile(d.file("full")); },
-         ERR_ACCESS_DENIED},
+         ERR_ACCESS_DENIED, "Is a directory"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.call(dir), c.expected) << c.what;
+    for (const Case &c : cases) {
+        const std::uint32_t code = c.call(dir);
+        EXPECT_EQ(code, c.expected) << c.what;
+        // The system's own words, also where two causes share one code.
+        const std::string text = systemErrorText(code);
+#ifdef _WIN32
+        EXPECT_EQ(text.rfind("System error", 0), std::string::npos) << c.what << ": " << text;
+        ASSERT_FALSE(text.empty()) << c.what;
+        EXPECT_NE(text.back(), '.') << c.what;
+        EXPECT_NE(text.back(), '\n') << c.what;
+#else
+        EXPECT_EQ(text, c.posixText) << c.what;
+#endif
+    }
 
     EXPECT_EQ(bytesAsText(readWholeFile(dir.file("present.txt"))), "x");
     EXPECT_TRUE(test::pathExists(dir.file("full\\inside.txt")));
