@@ -182,8 +182,8 @@ TEST_F(ManifestTest, ErrorsNameTheManifestTheLineAndTheKey) {
         {"name = \"D\"\nrelease = \"2024-05-01T12:00:00\"",
          "pkg.toml:2: release: \"2024-05-01T12:00:00\" is a string; a date is written without "
          "quotes"},
-        {"name = \"" + std::string(250, 'n') + "\"\n[texts]\nfooter = \"x\"",
-         "pkg.toml:1: name: too long for the text texts."},
+        {"name = \"" + std::string(250, 'n') + "\"",
+         "pkg.toml:1: name: too long for the text texts.footer made from it (256 bytes"},
         {"name = \"D\"\n[texts]\ntitle = \"\u0416\"",
          "pkg.toml:3: texts.title: the character U+0416"},
         {"name = \"D\"\n[texts]\nfootr = \"x\"", "texts.footr: unknown key"},

@@ -409,7 +409,8 @@ TEST_F(PackageWriterTest, MissingStubIsNamed) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(listing(options.outputDir), std::vector<std::string>{});
+    // The folder made for the package goes again with it.
+    EXPECT_FALSE(test::pathExists(options.outputDir));
 }
 
 } // namespace

@@ -277,8 +277,9 @@ std::vector<Fault> toolFaults() {
     return {
         {"disk_full_while_decoding",
          [](const std::string &, test::ChildOptions &options) {
-             // A file size limit makes writes past it fail with EFBIG, as on a
-             // full disk; the staging file reaches it first.
+             // A file size limit makes writes past it fail with EFBIG, the
+             // nearest to a full disk without a mount; the staging file
+             // reaches it first, and the message gives the system's words.
              options.beforeExec = [] {
                  signal(SIGXFSZ, SIG_IGN);
                  const rlimit limit{32768, 32768};
@@ -287,7 +288,7 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          FAILED,
-         "1.$$$: cannot write the staging file (No space left on device",
+         "1.$$$: cannot write the staging file (File too large",
          {}},
         {"disk_full_while_splitting",
          [](const std::string &target, test::ChildOptions &) {
