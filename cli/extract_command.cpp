@@ -1,4 +1,4 @@
-// orvanta extract PKG [-d DIR] [--force]: installs a package's files into a
+// orvanta extract PKG [-d DIR] [--force] [--follow-links]: installs a package's files into a
 // folder through the installer's own engine, without Windows.
 
 #include <cstdio>
@@ -18,6 +18,7 @@ struct ExtractArguments {
     std::string package;
     std::string directory = ".";
     bool force = false;
+    bool followLinks = false;
 };
 
 int runExtract(const ExtractArguments &arguments) {
@@ -25,6 +26,7 @@ int runExtract(const ExtractArguments &arguments) {
     settings.askForVolumes = stdinIsTerminal();
     settings.volumeNote = "no terminal to ask for it";
     settings.force = arguments.force;
+    settings.followLinks = arguments.followLinks;
     LoadedPackage loaded;
     loadPackage(arguments.package, settings, loaded);
 
@@ -45,7 +47,11 @@ const Command extractCommand(40, [](CLI::App &parent, int &exitStatus) {
                         "the installation folder, created when missing (default: the current "
                         "folder)");
     command->add_flag("-f,--force", arguments->force,
-                      "replace existing files even where the package says not to");
+                      "replace existing files even where the package says not to, read-only "
+                      "ones too");
+    command->add_flag("--follow-links", arguments->followLinks,
+                      "follow folders inside the target folder that are symbolic links "
+                      "(refused by default)");
     command->callback([arguments, &exitStatus] { exitStatus = runExtract(*arguments); });
 });
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cli/command.h"
+#include "cli/package_support.h"
 #include "core/version.h"
 
 namespace orvanta::cli {
@@ -42,13 +43,14 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? EXIT_OK : EXIT_USAGE;
     } catch (const CommandError& e) {
-        std::fprintf(stderr, "orvanta: %s\n", e.message.c_str());
+        // Names and titles from a package reach the terminal only escaped.
+        std::fprintf(stderr, "orvanta: %s\n", printable(e.message).c_str());
         return e.status;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "orvanta: out of memory\n");
         return EXIT_FAILURE_GENERAL;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvanta: %s\n", e.what());
+        std::fprintf(stderr, "orvanta: %s\n", printable(e.what()).c_str());
         return EXIT_FAILURE_GENERAL;
     }
     return exitStatus;

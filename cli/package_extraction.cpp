@@ -67,6 +67,13 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
                     EXIT_DAMAGED};
         return {shown(report.path) + ": cannot write (" + systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::LinkNotFollowed:
+        return {shown(report.path) +
+                    ": is a symbolic link; not followed (--follow-links follows it)",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::ReadOnlyKept:
+        return {shown(report.path) + ": is read-only; not replaced (--force replaces it)",
+                EXIT_FAILURE_GENERAL};
     case Outcome::SplitFailed:
         return {shown(report.path) + ": cannot read back the staging file (" +
                     systemErrorText(report.errorCode) + ")",
@@ -104,17 +111,25 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
 void extractInto(LoadedPackage &loaded, const std::string &directory,
                  const ExtractionSettings &settings, InstallState &state) {
     SetupData &data = loaded.data;
-    if (!ensureDirectory(directory))
-        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
-
 #ifndef _WIN32
-    // The names are Windows-1252; a POSIX system wants UTF-8 file names.
+    // The names are Windows-1252; a POSIX system wants UTF-8 file names,
+    // which can outgrow what a file name may hold. Such a name is refused
+    // before anything is written, never cut.
     data.mainProgram = windows1252ToUtf8(data.mainProgram);
     for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
         row->subdir = windows1252ToUtf8(row->subdir);
         row->name = windows1252ToUtf8(row->name);
+        const std::string level = levelTooLong(row->subdir, row->name);
+        if (!level.empty())
+            throw CommandError{shown(joinPath(joinPath(directory, row->subdir), row->name)) +
+                                   ": name too long for this system (" +
+                                   std::to_string(level.size()) + " bytes in one level, at most " +
+                                   std::to_string(MAX_NAME_BYTES) + ")",
+                               EXIT_FAILURE_GENERAL};
     }
 #endif
+    if (!ensureDirectory(directory))
+        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
 
     prepareInstallState(state, data, loaded.setupDir);
     state.installDir = directory;
@@ -130,6 +145,8 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
     ExtractionOptions options;
     options.viaTemporaryName = true;
     options.forceOverwrite = settings.force;
+    options.followLinks = settings.followLinks;
+    options.lastRowPerTarget = true;
     options.report = &report;
     std::int32_t result = 0;
     try {

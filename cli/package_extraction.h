@@ -20,6 +20,8 @@ struct ExtractionSettings {
     std::string volumeNote;
     // Replace existing files whatever the row's overwrite flag says.
     bool force = false;
+    // Follow levels of the rows' folders that are symbolic links.
+    bool followLinks = false;
 };
 
 struct LoadedPackage {

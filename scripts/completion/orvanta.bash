@@ -43,7 +43,7 @@ _orvanta() {
         pack) options='-o --output --stub -D --define -n --dry-run' operands=toml ;;
         list) options='--json' operands=exe ;;
         test) options='' operands=exe ;;
-        extract) options='-d --directory -f --force' operands=exe ;;
+        extract) options='-d --directory -f --force --follow-links' operands=exe ;;
         install) options='-d --directory --group --no-group --run' operands=exe ;;
         lzhuf)
             case $sub in
