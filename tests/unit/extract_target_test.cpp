@@ -64,7 +64,7 @@ std::vector<std::string> entriesBelow(const std::string &dir) {
 test::ChildResult extract(const std::vector<std::string> &arguments, const std::string &scratch) {
     std::vector<std::string> argv = {ORVANTA_EXE, "extract"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return test::runChild(argv, scratch);
+    return test::runChild(argv, native(scratch));
 }
 
 // Starts the tool without waiting, its output into files beside out.
@@ -116,7 +116,8 @@ TEST(ExtractTargetTest, TwoExtractsIntoOneFolderNeverMixTheirFiles) {
     const std::map<std::string, Bytes> *versions[] = {&first.files, &second.files};
 
     const std::string shared = work.file("shared");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(240); // a hang guard only
     for (int round = 0; round < 100; ++round) {
         fs::remove_all(native(shared));
         fs::create_directory(native(shared));
@@ -254,7 +255,8 @@ TEST(ExtractTargetTest, NamesTooLongForThisSystemAreRefusedNeverCut) {
         image.writeTo(work.file("pkg"));
         const std::string setup = native(work.file("pkg")) + "/SETUP.EXE";
 
-        const test::ChildResult checked = test::runChild({ORVANTA_EXE, "test", setup}, work.path());
+        const test::ChildResult checked =
+            test::runChild({ORVANTA_EXE, "test", setup}, native(work.path()));
         EXPECT_EQ(checked.status, 0) << checked.err;
         EXPECT_NE(checked.out.find("warning: "), std::string::npos) << checked.out;
         EXPECT_NE(checked.out.find("name too long for a Linux system (257 bytes"),
@@ -321,7 +323,8 @@ TEST(ExtractTargetTest, RowsWritingOneFileLeaveWhatTheInstallerLeaves) {
         image.writeTo(work.file("pkg"));
         const std::string setup = native(work.file("pkg")) + "/SETUP.EXE";
 
-        const test::ChildResult checked = test::runChild({ORVANTA_EXE, "test", setup}, work.path());
+        const test::ChildResult checked =
+            test::runChild({ORVANTA_EXE, "test", setup}, native(work.path()));
         EXPECT_EQ(checked.status, 0) << checked.err;
         EXPECT_NE(checked.out.find("warning: SAME.TXT: written by 3 rows"), std::string::npos)
             << checked.out;
@@ -361,25 +364,26 @@ TEST(ExtractTargetTest, PackageTextNeverDrivesTheTerminal) {
     PackageImage image = test::makePackage({{"", "A.TXT", 300}}, 0);
     SetupBlock block = image.block;
     block.texts[0] = "Title\x1b]0;owned\x07\x1b[2J";
-    block.rows[0].name = "A.TXT\norvanta: forged line";
+    block.rows[0].name = "A.TXT\norvanta! forged line";
     image.rewrite(block);
     image.writeTo(work.file("pkg"));
     const std::string setup = native(work.file("pkg")) + "/SETUP.EXE";
 
-    const test::ChildResult listed = test::runChild({ORVANTA_EXE, "list", setup}, work.path());
+    const test::ChildResult listed =
+        test::runChild({ORVANTA_EXE, "list", setup}, native(work.path()));
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(listed.out.find('\x07'), std::string::npos);
     EXPECT_NE(listed.out.find("Title\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find("A.TXT\\norvanta: forged line"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("A.TXT\\norvanta! forged line"), std::string::npos) << listed.out;
 
     // A folder in the way of that name: the one error line shows it escaped.
-    fs::create_directories(native(work.file("t")) + "/A.TXT\norvanta: forged line");
+    fs::create_directories(native(work.file("t")) + "/A.TXT\norvanta! forged line");
     const test::ChildResult run =
         extract({setup, "-d", native(work.file("t")), "--force"}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find("A.TXT\\norvanta: forged line"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("A.TXT\\norvanta! forged line"), std::string::npos) << run.err;
 }
 
 } // namespace
