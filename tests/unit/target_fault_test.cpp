@@ -160,10 +160,12 @@ TEST_P(EngineFault, AFileAtTheStagingNameIsNeverWrittenOver) {
     EXPECT_NE(state_.stagingPath, taken);
     deleteFile(state_.stagingPath);
     EXPECT_EQ(test::readWholeFile(taken), Bytes(200000, 0xEE));
-    for (const auto &[path, content] : smallPackage().files)
-        if (path != "A.BIN")
-            EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content)
-                << path;
+    for (const auto &[path, content] : smallPackage().files) {
+        if (path == "A.BIN")
+            continue; // its row may not replace it
+        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content)
+            << path;
+    }
 }
 
 #ifdef _WIN32
