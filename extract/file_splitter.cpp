@@ -31,6 +31,21 @@ bool hasUnsafeLevel(const std::string &path) {
     return false;
 }
 
+// The levels of subdir that name a folder: empty and "." levels left out.
+std::vector<std::string> folderLevels(const std::string &subdir) {
+    std::vector<std::string> levels;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= subdir.size(); ++i) {
+        if (i < subdir.size() && !isSeparator(subdir[i]))
+            continue;
+        std::string level = subdir.substr(start, i - start);
+        start = i + 1;
+        if (!level.empty() && level != ".")
+            levels.push_back(std::move(level));
+    }
+    return levels;
+}
+
 } // namespace
 
 bool isDeviceName(const std::string &level) {
@@ -184,14 +199,7 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
 
 std::string FileSplitter::linkOnTheWay(const std::string &subdir) const {
     std::string path = state_.installDir;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= subdir.size(); ++i) {
-        if (i < subdir.size() && !isSeparator(subdir[i]))
-            continue;
-        const std::string level = subdir.substr(start, i - start);
-        start = i + 1;
-        if (level.empty() || level == ".")
-            continue;
+    for (const std::string &level : folderLevels(subdir)) {
         path = joinPath(path, level);
         if (platform::isLink(path))
             return path;
@@ -210,15 +218,8 @@ void FileSplitter::findRowsWrittenOver() {
     std::map<std::string, Target> targets;
     for (const LibRec *row = data_.fileTable.get(); row != nullptr; row = row->next.get()) {
         std::string key;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= row->subdir.size(); ++i) {
-            if (i < row->subdir.size() && !isSeparator(row->subdir[i]))
-                continue;
-            const std::string level = row->subdir.substr(start, i - start);
-            start = i + 1;
-            if (!level.empty() && level != ".")
-                key += level + '\\';
-        }
+        for (const std::string &level : folderLevels(row->subdir))
+            key += level + '\\';
         Target &target = targets[platform::nameMatchForm(key + fileNamePart(row->name))];
         if (target.kept == nullptr || row->overwrite || options_.forceOverwrite)
             target.kept = row;
