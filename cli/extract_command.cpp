@@ -1,4 +1,4 @@
-// orvanta extract PKG [-d DIR] [--force]: installs a package's files into a
+// orvanta extract PKG [-d DIR] [--force] [--follow-links]: installs a package's files into a
 // folder through the installer's own engine, without Windows.
 
 #include <cstdio>
@@ -20,6 +20,7 @@ struct ExtractArguments {
     bool force = false;
     bool quiet = false;
     bool verbose = false;
+    bool followLinks = false;
 };
 
 int runExtract(const ExtractArguments &arguments) {
@@ -29,6 +30,7 @@ int runExtract(const ExtractArguments &arguments) {
     settings.force = arguments.force;
     settings.quiet = arguments.quiet;
     settings.verbose = arguments.verbose;
+    settings.followLinks = arguments.followLinks;
     LoadedPackage loaded;
     loadPackage(arguments.package, settings, loaded);
 
@@ -56,7 +58,11 @@ void addExtractCommand(CLI::App &parent, int &exitStatus) {
                         "the installation folder, created when missing (default: the current "
                         "folder)");
     command->add_flag("-f,--force", arguments->force,
-                      "replace existing files even where the package says not to");
+                      "replace existing files even where the package says not to, read-only "
+                      "ones too");
+    command->add_flag("--follow-links", arguments->followLinks,
+                      "follow folders inside the target folder that are symbolic links "
+                      "(refused by default)");
     command->add_flag("-q,--quiet", arguments->quiet, "no progress bars and no notes");
     command->add_flag("-v,--verbose", arguments->verbose, "list each file as it is written");
     command->callback([arguments, &exitStatus] { exitStatus = runExtract(*arguments); });

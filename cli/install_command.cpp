@@ -98,6 +98,7 @@ void makeProgramFolder(const InstallState &state, const SetupData &data) {
 int runInstall(const InstallArguments &arguments) {
     ExtractionSettings settings;
     settings.volumeNote = "install asks for no disk";
+    settings.followLinks = true; // as the installer does
     LoadedPackage loaded;
     loadPackage(arguments.package, settings, loaded);
     SetupData &data = loaded.data;

@@ -54,10 +54,10 @@ void printJson(const SetupData &data) {
 }
 
 void printText(const SetupData &data, const std::string &shownPath) {
-    std::printf("%s\n", shownPath.c_str());
+    std::printf("%s\n", printable(shownPath).c_str());
     std::printf("  totalSize       %u bytes\n", data.totalSize);
     std::printf("  volumeCount     %u\n", static_cast<unsigned>(data.volumeCount));
-    std::printf("  mainProgram     %s\n", windows1252ToUtf8(data.mainProgram).c_str());
+    std::printf("  mainProgram     %s\n", printable(windows1252ToUtf8(data.mainProgram)).c_str());
     std::printf("  gradientTop     %s\n", colorText(data.gradientTop).c_str());
     std::printf("  gradientBottom  %s\n", colorText(data.gradientBottom).c_str());
     std::printf("  titleColor      %s\n", colorText(data.titleColor).c_str());
@@ -66,19 +66,18 @@ void printText(const SetupData &data, const std::string &shownPath) {
     std::printf("texts\n");
     for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
         std::printf("  %2d %-16s %s\n", slot, textSlotKey(slot),
-                    windows1252ToUtf8(data.text(slot)).c_str());
+                    printable(windows1252ToUtf8(data.text(slot))).c_str());
     const auto rows = rowsInBlockOrder(data);
     std::printf("files (%zu, in block order)\n", rows.size());
     std::printf("  %10s %10s  %-9s  %s\n", "offset", "size", "overwrite", "target");
     for (const LibRec *row : rows)
         std::printf("  %10u %10u  %-9s  %s\n", row->offset, row->size,
-                    row->overwrite ? "yes" : "no", targetOf(*row).c_str());
+                    row->overwrite ? "yes" : "no", printable(targetOf(*row)).c_str());
 }
 
 int runList(const ListArguments &arguments) {
     SetupData data;
-    if (const PackageProblem problem = loadPackageBlock(userPath(arguments.package), data))
-        failWith(problem);
+    loadBlock(userPath(arguments.package), data);
     if (arguments.json)
         printJson(data);
     else

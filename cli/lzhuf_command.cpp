@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta::cli {
 
@@ -68,34 +68,19 @@ private:
 // over the real name, and anything short of that removes it again.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string &shown) : shown_(shown), path_(userPath(shown)) {
-        std::random_device seed;
-        std::uint32_t code = 0;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            temporary_ = path_ + "." + std::to_string(seed() % 1000000) + ".orvanta-part";
-            code = platform::openFile(temporary_, platform::Access::Write, platform::Share::None,
-                                      platform::Disposition::CreateNew, handle_);
-            if (code != platform::ERR_FILE_EXISTS && code != platform::ERR_ALREADY_EXISTS)
-                break;
-        }
+    explicit OutputFile(const std::string &shown) : shown_(shown) {
+        const std::uint32_t code = temporary_.create(userPath(shown));
         if (code != 0)
             fail(shown, "cannot create (" + platform::systemErrorText(code) + ")");
     }
-    ~OutputFile() {
-        if (handle_ != platform::INVALID_FILE)
-            platform::closeFile(handle_);
-        if (!committed_)
-            platform::deleteFile(temporary_);
-    }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
 
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
             const std::uint32_t piece =
                 static_cast<std::uint32_t>(std::min<std::size_t>(size, IO_CHUNK));
             std::uint32_t actual = 0;
-            const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
+            const std::uint32_t code =
+                platform::writeFile(temporary_.handle(), data, piece, actual);
             if (code != 0 || actual != piece)
                 fail(shown_,
                      "cannot write (" +
@@ -107,22 +92,17 @@ public:
     }
 
     void commit() {
-        const std::uint32_t closed = platform::closeFile(handle_);
-        handle_ = platform::INVALID_FILE;
+        const std::uint32_t closed = temporary_.close();
         if (closed != 0)
             fail(shown_, "cannot write (" + platform::systemErrorText(closed) + ")");
-        const std::uint32_t code = platform::moveFile(temporary_, path_, true);
+        const std::uint32_t code = temporary_.commit(true);
         if (code != 0)
             fail(shown_, "cannot replace (" + platform::systemErrorText(code) + ")");
-        committed_ = true;
     }
 
 private:
     std::string shown_;
-    std::string path_;
-    std::string temporary_;
-    platform::FileHandle handle_ = platform::INVALID_FILE;
-    bool committed_ = false;
+    platform::TemporaryFile temporary_;
 };
 
 int runEncode(const CodecArguments &arguments) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cli/command.h"
+#include "cli/package_support.h"
 #include "core/version.h"
 
 namespace orvanta::cli {
@@ -137,14 +138,15 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         const int code = app.exit(e);
         return code == 0 ? EXIT_OK : EXIT_USAGE;
-    } catch (const CommandError &e) {
-        std::fprintf(stderr, "orvanta: %s\n", e.message.c_str());
+    } catch (const CommandError& e) {
+        // Names and titles from a package reach the terminal only escaped.
+        std::fprintf(stderr, "orvanta: %s\n", printable(e.message).c_str());
         return e.status;
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "orvanta: out of memory\n");
         return EXIT_FAILURE_GENERAL;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "orvanta: %s\n", e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvanta: %s\n", printable(e.what()).c_str());
         return EXIT_FAILURE_GENERAL;
     }
     return exitStatus;

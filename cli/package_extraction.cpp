@@ -70,6 +70,13 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
         return {shown(report.path) + ": cannot write (" +
                     platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::LinkNotFollowed:
+        return {shown(report.path) +
+                    ": is a symbolic link; not followed (--follow-links follows it)",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::ReadOnlyKept:
+        return {shown(report.path) + ": is read-only; not replaced (--force replaces it)",
+                EXIT_FAILURE_GENERAL};
     case Outcome::SplitFailed:
         return {shown(report.path) + ": cannot read back the staging file (" +
                     platform::systemErrorText(report.errorCode) + ")",
@@ -123,13 +130,24 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     SetupData &data = loaded.data;
 
 #ifndef _WIN32
-    // The names are Windows-1252; a POSIX system wants UTF-8 file names.
+    // The names are Windows-1252; a POSIX system wants UTF-8 file names,
+    // which can outgrow what a file name may hold. Such a name is refused
+    // before anything is written, never cut.
     data.mainProgram = windows1252ToUtf8(data.mainProgram);
     for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
         row->subdir = windows1252ToUtf8(row->subdir);
         row->name = windows1252ToUtf8(row->name);
+        const std::string level = levelTooLong(row->subdir, row->name);
+        if (!level.empty())
+            throw CommandError{shown(joinPath(joinPath(directory, row->subdir), row->name)) +
+                                   ": name too long for this system (" +
+                                   std::to_string(level.size()) + " bytes in one level, at most " +
+                                   std::to_string(MAX_NAME_BYTES) + ")",
+                               EXIT_FAILURE_GENERAL};
     }
 #endif
+    if (!ensureDirectory(directory))
+        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
 
     prepareInstallState(state, data, loaded.setupDir);
     state.installDir = directory;
@@ -145,6 +163,8 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     ExtractionOptions options;
     options.viaTemporaryName = true;
     options.forceOverwrite = settings.force;
+    options.followLinks = settings.followLinks;
+    options.lastRowPerTarget = true;
     options.report = &report;
     ExtractionCounts counts;
     options.entryDone = [&counts, &settings, &host](const std::string &target, bool written) {

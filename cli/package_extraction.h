@@ -23,6 +23,8 @@ struct ExtractionSettings {
     // No progress bars; verbose lists each file on stdout as it is written.
     bool quiet = false;
     bool verbose = false;
+    // Follow levels of the rows' folders that are symbolic links.
+    bool followLinks = false;
 };
 
 // Rows written, and rows kept because the target exists and the package

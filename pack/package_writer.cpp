@@ -9,42 +9,32 @@
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta {
 
 namespace {
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
-constexpr const char *TEMPORARY_SUFFIX = ".orvanta-part";
-
 // An output under a temporary name beside its final one; removed unless
 // committed.
 class OutputFile {
 public:
-    explicit OutputFile(std::string finalPath)
-        : finalPath_(std::move(finalPath)), temporaryPath_(finalPath_ + TEMPORARY_SUFFIX) {
-        const std::uint32_t code =
-            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
-                               platform::Disposition::CreateAlways, handle_);
+    explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+        const std::uint32_t code = temporary_.create(finalPath_);
         if (code != 0)
-            throw EPackError(shown(temporaryPath_) + ": cannot create (" +
-                             platform::systemErrorText(code) + ")");
+            throw EPackError(shown(finalPath_) + ": cannot create (" + platform::systemErrorText(code) + ")");
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
-
-    ~OutputFile() {
-        close();
-        if (!renamed_)
-            platform::deleteFile(temporaryPath_);
-    }
 
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
             const std::uint32_t piece =
                 static_cast<std::uint32_t>(std::min<std::size_t>(size, 1u << 30));
             std::uint32_t actual = 0;
-            const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
+            const std::uint32_t code =
+                platform::writeFile(temporary_.handle(), data, piece, actual);
             if (code != 0 || actual != piece)
                 throw EPackError(
                     shown(finalPath_) + ": cannot write (" +
@@ -56,25 +46,24 @@ public:
     }
 
     void setDate(std::int32_t dosDateTime) {
-        const std::uint32_t code = platform::setFileDosDateTime(handle_, dosDateTime);
+        const std::uint32_t code = platform::setFileDosDateTime(temporary_.handle(), dosDateTime);
         if (code != 0)
             throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
                              platform::systemErrorText(code) + ")");
     }
 
     void finishWriting() {
-        const std::uint32_t code = close();
+        const std::uint32_t code = temporary_.close();
         if (code != 0)
             throw EPackError(shown(finalPath_) + ": cannot write (" +
                              platform::systemErrorText(code) + ")");
     }
 
     void commit() {
-        const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
+        const std::uint32_t code = temporary_.commit(true);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot put in place (" +
-                             platform::systemErrorText(code) + ")");
-        renamed_ = true;
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" + platform::systemErrorText(code) +
+                             ")");
     }
 
     std::uint64_t written() const { return written_; }
@@ -83,19 +72,9 @@ public:
     static std::string shown(const std::string &path) { return platform::toNativePath(path); }
 
 private:
-    std::uint32_t close() {
-        if (handle_ == platform::INVALID_FILE)
-            return 0;
-        const std::uint32_t code = platform::closeFile(handle_);
-        handle_ = platform::INVALID_FILE;
-        return code;
-    }
-
     std::string finalPath_;
-    std::string temporaryPath_;
-    platform::FileHandle handle_ = platform::INVALID_FILE;
+    platform::TemporaryFile temporary_;
     std::uint64_t written_ = 0;
-    bool renamed_ = false;
 };
 
 // Cuts the compressed stream into volumes; a volume is opened only when a

@@ -69,7 +69,7 @@ enum class Share { None, Read, ReadWrite };
 enum class Disposition {
     OpenExisting, // fail when missing
     CreateAlways, // create, or truncate an existing file
-    CreateNew,    // fail when it exists
+    CreateNew,    // fail when anything of that name exists, a link included
     OpenAlways,   // open, or create when missing; content kept
 };
 
@@ -110,6 +110,16 @@ std::uint32_t removeDirectory(const std::string& path);
 std::uint32_t deleteFile(const std::string& path);
 // Renames, replacing an existing file at to when replace is true.
 std::uint32_t moveFile(const std::string& from, const std::string& to, bool replace);
+
+// True when path itself (not what it leads to) is a symbolic link (POSIX) or
+// a reparse point such as a junction (Windows).
+bool isLink(const std::string& path);
+// The read-only attribute (Windows) or the owner's write permission (POSIX)
+// of an existing file: readOnly true takes it away, false gives it back.
+std::uint32_t setReadOnly(const std::string& path, bool readOnly);
+// The form in which this system's file names compare: upper-cased by the
+// ANSI rules on Windows, where names ignore case; unchanged on POSIX.
+std::string nameMatchForm(const std::string& path);
 
 // Full path of the running executable, in the installer's path form.
 std::string moduleFileName();

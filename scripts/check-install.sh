@@ -105,7 +105,7 @@ completed=$(bash -c '
 expected="pack
 --define --dry-run
 decode
--d --directory -f --force -q --quiet -v --verbose --help
+-d --directory -f --force -q --quiet -v --verbose --follow-links --help
 FILES
 list lzhuf"
 [ "$completed" = "$expected" ] || fail "completions differ: got [$completed], expected [$expected]"

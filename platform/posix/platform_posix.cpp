@@ -199,7 +199,9 @@ std::uint32_t openFile(const std::string &path, Access access, Share /*share*/,
         flags |= O_CREAT | O_TRUNC;
         break;
     case Disposition::CreateNew:
-        flags |= O_CREAT | O_EXCL;
+        // O_EXCL alone already fails on a link, dangling or not; O_NOFOLLOW
+        // says so where a reader looks for it.
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
     case Disposition::OpenAlways:
         flags |= O_CREAT;
@@ -492,6 +494,33 @@ std::uint32_t moveFile(const std::string &from, const std::string &to, bool repl
     if (error == EEXIST || error == ENOTEMPTY)
         return ERR_ALREADY_EXISTS;
     return sourceError(error);
+}
+
+bool isLink(const std::string &path) {
+    if (hasDrivePrefix(path))
+        return false;
+    struct stat st {};
+    return ::lstat(toNativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::uint32_t setReadOnly(const std::string &path, bool readOnly) {
+    if (hasDrivePrefix(path))
+        return ERR_PATH_NOT_FOUND;
+    const std::string native = toNativePath(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0)
+        return pathError(errno, native);
+    if (S_ISLNK(st.st_mode))
+        return ERR_ACCESS_DENIED; // never the mode of what a link leads to
+    const mode_t mode =
+        readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    if (::chmod(native.c_str(), mode & 07777) != 0)
+        return pathError(errno, native);
+    return 0;
+}
+
+std::string nameMatchForm(const std::string &path) {
+    return path;
 }
 
 std::string moduleFileName() {

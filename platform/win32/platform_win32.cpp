@@ -181,6 +181,27 @@ std::uint32_t moveFile(const std::string &from, const std::string &to, bool repl
     return MoveFileExA(from.c_str(), to.c_str(), flags) ? 0 : lastError();
 }
 
+bool isLink(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::uint32_t setReadOnly(const std::string &path, bool readOnly) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastError();
+    const DWORD wanted = readOnly ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                  : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (wanted == attributes)
+        return 0;
+    return SetFileAttributesA(path.c_str(), wanted) ? 0 : lastError();
+}
+
+std::string nameMatchForm(const std::string &path) {
+    return upperCaseAnsi(path);
+}
+
 std::string moduleFileName() {
     std::vector<char> buffer(MAX_PATH + 1);
     for (;;) {

@@ -43,7 +43,7 @@ _orvanta() {
         pack) options='-o --output --stub -D --define -n --dry-run -q --quiet' operands=toml ;;
         list) options='--json' operands=exe ;;
         test) options='-q --quiet' operands=exe ;;
-        extract) options='-d --directory -f --force -q --quiet -v --verbose' operands=exe ;;
+        extract) options='-d --directory -f --force -q --quiet -v --verbose --follow-links' operands=exe ;;
         install) options='-d --directory --group --no-group --run' operands=exe ;;
         help)
             COMPREPLY=($(compgen -W 'pack list test extract install lzhuf' -- "$cur"))

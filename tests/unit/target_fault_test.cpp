@@ -130,16 +130,42 @@ protected:
     ExtractionReport report_;
 };
 
-// A staging name taken by a folder can be neither created nor opened: nothing
-// is decoded or written, and the file in the target stays as it was.
-TEST_P(EngineFault, StagingNameTakenByAFolder) {
-    ASSERT_TRUE(ensureDirectory(state_.stagingPath));
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(report_.outcome, Outcome::StagingFailed);
-    EXPECT_EQ(report_.path, state_.stagingPath);
-    const auto found = filesBelow(dir_.file("target"));
-    EXPECT_EQ(found.size(), 1u);
-    EXPECT_EQ(found.at("A.BIN"), KEEP);
+// A staging name taken by a folder is not ours: the run moves on to the next
+// number, leaves the folder alone and completes.
+TEST_P(EngineFault, StagingNameTakenByAFolderMovesOn) {
+    const std::string taken = state_.stagingPath;
+    ASSERT_TRUE(ensureDirectory(taken));
+    EXPECT_EQ(run(), 1) << report_.path << " " << report_.errorCode;
+    EXPECT_EQ(report_.outcome, Outcome::Complete);
+    EXPECT_EQ(fileNamePart(state_.stagingPath), "2.$$$");
+    EXPECT_TRUE(test::pathExists(taken));
+    deleteFile(state_.stagingPath);
+    expectOnlyWholeFiles(filesBelow(dir_.file("target")), smallPackage(), {{"A.BIN", KEEP}});
+}
+
+// Another program's file at the staging name, even one it holds open
+// sharing reads and writes, is never written over: the run takes the next
+// number and the extraction completes.
+TEST_P(EngineFault, AFileAtTheStagingNameIsNeverWrittenOver) {
+    const std::string taken = state_.stagingPath;
+    test::writeWholeFile(taken, Bytes(200000, 0xEE));
+    platform::FileHandle held = platform::INVALID_FILE;
+    ASSERT_EQ(platform::openFile(taken, platform::Access::Read, platform::Share::ReadWrite,
+                                 platform::Disposition::OpenExisting, held),
+              0u);
+    const std::int32_t result = run();
+    platform::closeFile(held);
+    EXPECT_EQ(result, 1) << report_.path << " " << report_.errorCode;
+    EXPECT_EQ(report_.outcome, Outcome::Complete);
+    EXPECT_NE(state_.stagingPath, taken);
+    deleteFile(state_.stagingPath);
+    EXPECT_EQ(test::readWholeFile(taken), Bytes(200000, 0xEE));
+    for (const auto &[path, content] : smallPackage().files) {
+        if (path == "A.BIN")
+            continue; // its row may not replace it
+        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content)
+            << path;
+    }
 }
 
 #ifdef _WIN32
@@ -161,23 +187,6 @@ TEST_P(EngineFault, TargetHeldOpenWithoutSharing) {
     expectOnlyWholeFiles(found, smallPackage(), {{"A.BIN", KEEP}});
 }
 
-// A staging file another program holds open, sharing reads and writes: it
-// cannot be created afresh, so the run opens it and writes over it from its
-// start, and the extraction completes.
-TEST_P(EngineFault, StagingHeldOpenWithSharingIsWrittenOver) {
-    test::writeWholeFile(state_.stagingPath, Bytes(200000, 0xEE));
-    platform::FileHandle held = platform::INVALID_FILE;
-    ASSERT_EQ(platform::openFile(state_.stagingPath, platform::Access::Read,
-                                 platform::Share::ReadWrite, platform::Disposition::OpenExisting,
-                                 held),
-              0u);
-    const std::int32_t result = run();
-    platform::closeFile(held);
-    EXPECT_EQ(result, 1) << report_.path << " " << report_.errorCode;
-    EXPECT_EQ(report_.outcome, Outcome::Complete);
-    for (const auto &[path, content] : smallPackage().files)
-        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content) << path;
-}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(InstallerAndTool, EngineFault, testing::Bool(),
