@@ -71,7 +71,7 @@ void printJson(const SetupData &data, const Signature &signature) {
 }
 
 void printText(const SetupData &data, const std::string &shownPath, const Signature &signature) {
-    std::printf("%s\n", shownPath.c_str());
+    std::printf("%s\n", printable(shownPath).c_str());
     if (signature.present)
         std::printf("  signature       yes (a certificate table of %u bytes; not verified)\n",
                     signature.size);
@@ -79,7 +79,7 @@ void printText(const SetupData &data, const std::string &shownPath, const Signat
         std::printf("  signature       none\n");
     std::printf("  totalSize       %u bytes\n", data.totalSize);
     std::printf("  volumeCount     %u\n", static_cast<unsigned>(data.volumeCount));
-    std::printf("  mainProgram     %s\n", windows1252ToUtf8(data.mainProgram).c_str());
+    std::printf("  mainProgram     %s\n", printable(windows1252ToUtf8(data.mainProgram)).c_str());
     std::printf("  gradientTop     %s\n", colorText(data.gradientTop).c_str());
     std::printf("  gradientBottom  %s\n", colorText(data.gradientBottom).c_str());
     std::printf("  titleColor      %s\n", colorText(data.titleColor).c_str());
@@ -88,20 +88,19 @@ void printText(const SetupData &data, const std::string &shownPath, const Signat
     std::printf("texts\n");
     for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
         std::printf("  %2d %-16s %s\n", slot, textSlotKey(slot),
-                    windows1252ToUtf8(data.text(slot)).c_str());
+                    printable(windows1252ToUtf8(data.text(slot))).c_str());
     const auto rows = rowsInBlockOrder(data);
     std::printf("files (%zu, in block order)\n", rows.size());
     std::printf("  %10s %10s  %-9s  %s\n", "offset", "size", "overwrite", "target");
     for (const LibRec *row : rows)
         std::printf("  %10u %10u  %-9s  %s\n", row->offset, row->size,
-                    row->overwrite ? "yes" : "no", targetOf(*row).c_str());
+                    row->overwrite ? "yes" : "no", printable(targetOf(*row)).c_str());
 }
 
 int runList(const ListArguments &arguments) {
     SetupData data;
     const std::string setupPath = userPath(arguments.package);
-    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
-        failWith(problem);
+    loadBlock(setupPath, data);
     const Signature signature = signatureOf(setupPath);
     if (arguments.json)
         printJson(data, signature);
@@ -109,16 +108,15 @@ int runList(const ListArguments &arguments) {
         printText(data, arguments.package, signature);
     return EXIT_OK;
 }
+} // namespace
 
-const Command listCommand(20, [](CLI::App &parent, int &exitStatus) {
+void addListCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ListArguments>();
     CLI::App *command =
         parent.add_subcommand("list", "Show the header, texts and files of a package");
     command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
     command->add_flag("--json", arguments->json, "print JSON for scripts");
     command->callback([arguments, &exitStatus] { exitStatus = runList(*arguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

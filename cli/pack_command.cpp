@@ -28,6 +28,7 @@ struct PackArguments {
     bool dryRun = false;
     bool noIntegrity = false;
     std::string signCommand;
+    bool quiet = false;
 };
 
 // Runs the user's sign command on the finished SETUP.EXE; a failure fails the
@@ -37,7 +38,7 @@ void runSignCommand(const std::string &command, const std::string &setupPath) {
     const std::string nativePath = platform::toNativePath(setupPath);
     const std::uint32_t code = platform::runCommandOnFile(command, nativePath, exitCode);
     if (code != 0)
-        throw EPackError("--sign-command: cannot run the command (" + systemErrorText(code) + ")");
+        throw EPackError("--sign-command: cannot run the command (" + platform::systemErrorText(code) + ")");
     if (exitCode != 0)
         throw EPackError("--sign-command failed on " + nativePath + " (exit status " +
                          std::to_string(exitCode) + "); no package was left");
@@ -46,12 +47,29 @@ void runSignCommand(const std::string &command, const std::string &setupPath) {
 // --stub, then ORVANTA_STUB, then setup.exe beside this program (a build
 // tree, or a Windows folder), then ../share/orvanta/setup.exe from it (an
 // installed tree: PREFIX/bin/orvanta and PREFIX/share/orvanta/setup.exe).
+// A stub named on the command line or in the environment that is not a
+// file is a bad command line, as a missing default stub is.
+std::string givenStub(const std::string &given, const std::string &where) {
+    const std::string path = userPath(given);
+    platform::FoundEntry entry;
+    if (!platform::findFirst(path, &entry))
+        throw CommandError{where + " " + given + ": " +
+                               platform::systemErrorText(platform::ERR_FILE_NOT_FOUND),
+                           EXIT_USAGE};
+    if (entry.attributes & platform::ATTR_DIRECTORY)
+        throw CommandError{where + " " + given + ": " +
+                               platform::systemErrorText(platform::ERR_ACCESS_DENIED) +
+                               " (a folder, not the installer stub)",
+                           EXIT_USAGE};
+    return path;
+}
+
 std::string findStub(const std::string &given) {
     if (!given.empty())
-        return userPath(given);
+        return givenStub(given, "--stub");
     if (const char *fromEnvironment = std::getenv("ORVANTA_STUB"))
         if (*fromEnvironment)
-            return userPath(fromEnvironment);
+            return givenStub(fromEnvironment, "ORVANTA_STUB");
     const std::string programDir = directoryPart(platform::moduleFileName());
     const std::string beside = joinPath(programDir, "setup.exe");
     // programDir ends with its separator; the prefix is the folder above it.
@@ -100,11 +118,7 @@ int runDryRun(const Manifest &manifest, const PackProgress &progress, ProgressLi
     std::printf(" (nothing written)\n");
     if (result.volumeCount <= MAX_VOLUMES)
         return EXIT_OK;
-    const std::uint64_t smallest = (result.compressedSize + MAX_VOLUMES - 1) / MAX_VOLUMES;
-    throw CommandError{"volumeSize: " + std::to_string(result.volumeCount) +
-                           " volumes are more than the " + std::to_string(MAX_VOLUMES) +
-                           " a package can have; a volumeSize of at least " +
-                           std::to_string(smallest) + " bytes fits",
+    throw CommandError{tooManyVolumes(result.compressedSize, manifest.volumeSize),
                        EXIT_FAILURE_GENERAL};
 }
 
@@ -116,7 +130,12 @@ int runPack(const PackArguments &arguments) {
     try {
         const Manifest manifest = loadManifest(std::filesystem::path(arguments.manifest),
                                                parseDefines(arguments.defines));
-        ProgressLine bar(stderrIsTerminal());
+        if (manifest.files.empty())
+            throw CommandError{manifest.shownPath +
+                                   ": the package has no files; give at least one [[files]] "
+                                   "entry with a source, or a folder that holds files",
+                               EXIT_FAILURE_GENERAL};
+        ProgressLine bar(stderrIsTerminal() && !arguments.quiet);
         const PackProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
             if (interrupted())
                 throw EPackError("interrupted; nothing was written");
@@ -145,8 +164,9 @@ int runPack(const PackArguments &arguments) {
     }
     return EXIT_OK;
 }
+} // namespace
 
-const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
+void addPackCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<PackArguments>();
     CLI::App *command = parent.add_subcommand(
         "pack", "Make SETUP.EXE and its volumes DISK1.CMP ... from a TOML manifest");
@@ -169,9 +189,8 @@ const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
     command->add_option("--sign-command", arguments->signCommand,
                         "CMD {}: a shell command run on the finished SETUP.EXE, {} standing for "
                         "its path, to sign it; when it fails, no package is left");
+    command->add_flag("-q,--quiet", arguments->quiet, "no progress bar");
     command->callback([arguments, &exitStatus] { exitStatus = runPack(*arguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

@@ -34,13 +34,30 @@ std::string matchForm(const std::string &name) {
     return platform::upperCaseAnsi(name.substr(0, end));
 }
 
-} // namespace
-
-std::string stagingNameFor(const std::string &directory, const SetupData &data) {
+// The names that rows of data write directly into the installation folder,
+// in matchForm.
+std::set<std::string> namesWrittenAtTop(const SetupData &data) {
     std::set<std::string> written;
     for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get())
         if (isTheFolderItself(row->subdir))
             written.insert(matchForm(fileNamePart(row->name)));
+    return written;
+}
+
+// The number n of a name "n.$$$", or 0.
+int stagingNumber(const std::string &fileName) {
+    const std::size_t dot = fileName.find('.');
+    if (dot == 0 || dot == std::string::npos ||
+        fileName.compare(dot, std::string::npos, ".$$$") != 0 ||
+        fileName.find_first_not_of("0123456789") != dot || dot > 5)
+        return 0;
+    return std::stoi(fileName.substr(0, dot));
+}
+
+} // namespace
+
+std::string stagingNameFor(const std::string &directory, const SetupData &data) {
+    const std::set<std::string> written = namesWrittenAtTop(data);
     for (int n = 1; n <= STAGING_NAME_LAST; ++n) {
         const std::string name = std::to_string(n) + ".$$$";
         if (written.count(matchForm(name)) != 0)
@@ -50,6 +67,28 @@ std::string stagingNameFor(const std::string &directory, const SetupData &data) 
             return candidate;
     }
     return std::string();
+}
+
+std::uint32_t createStagingFile(std::string &path, const SetupData &data,
+                                platform::FileHandle &handle) {
+    const std::string directory = directoryPart(path);
+    const std::set<std::string> written = namesWrittenAtTop(data);
+    std::string candidate = path;
+    int n = stagingNumber(fileNamePart(path));
+    for (;;) {
+        const std::uint32_t code =
+            platform::openFile(candidate, platform::Access::ReadWrite, platform::Share::None,
+                               platform::Disposition::CreateNew, handle);
+        if (code == 0)
+            path = candidate;
+        if (code != platform::ERR_FILE_EXISTS && code != platform::ERR_ALREADY_EXISTS)
+            return code;
+        do {
+            if (++n > STAGING_NAME_LAST)
+                return code;
+            candidate = joinPath(directory, std::to_string(n) + ".$$$");
+        } while (written.count(matchForm(fileNamePart(candidate))) != 0);
+    }
 }
 
 } // namespace orvanta

@@ -1,11 +1,14 @@
 #include "extract/file_splitter.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "core/crc32.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta {
 
@@ -29,10 +32,20 @@ bool hasUnsafeLevel(const std::string &path) {
     return false;
 }
 
-const char *const PART_SUFFIX = ".orvanta-part";
-// The longest file name most file systems take. A target name near it keeps
-// only what fits of itself in its temporary name.
-constexpr std::size_t MAX_FILE_NAME = 255;
+// The levels of subdir that name a folder: empty and "." levels left out.
+std::vector<std::string> folderLevels(const std::string &subdir) {
+    std::vector<std::string> levels;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= subdir.size(); ++i) {
+        if (i < subdir.size() && !isSeparator(subdir[i]))
+            continue;
+        std::string level = subdir.substr(start, i - start);
+        start = i + 1;
+        if (!level.empty() && level != ".")
+            levels.push_back(std::move(level));
+    }
+    return levels;
+}
 
 } // namespace
 
@@ -87,6 +100,8 @@ bool FileSplitter::splitAll() {
         reportFailure(ExtractionReport::Outcome::SplitFailed, code, state_.stagingPath);
         return false;
     }
+    if (options_.lastRowPerTarget)
+        findRowsWrittenOver();
     bool ok = true;
     for (const LibRec *entry = data_.fileTable.get(); entry != nullptr && ok;
          entry = entry->next.get()) {
@@ -109,6 +124,13 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
                       joinPath(joinPath(state_.installDir, entry.subdir), entry.name));
         return UNSAFE_ENTRY;
     }
+    if (!options_.followLinks) {
+        const std::string link = linkOnTheWay(entry.subdir);
+        if (!link.empty()) {
+            reportFailure(Outcome::LinkNotFollowed, 0, link);
+            return LINK_NOT_FOLLOWED;
+        }
+    }
     std::string directory = state_.installDir;
     if (!entry.subdir.empty()) {
         directory = joinPath(state_.installDir, entry.subdir);
@@ -125,9 +147,34 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         platform::upperCaseAnsi(data_.mainProgram) == platform::upperCaseAnsi(entry.name))
         state_.mainProgramPath = target;
 
-    const bool mayReplace = entry.overwrite || options_.forceOverwrite;
-    if (!mayReplace && fileExists(target))
+    if (writtenOver_.count(&entry) != 0)
         return 0;
+    const bool mayReplace = entry.overwrite || options_.forceOverwrite;
+    if (!mayReplace && fileExists(target)) {
+        if (options_.entryDone)
+            options_.entryDone(target, false);
+        return 0;
+    }
+
+    // Windows renames over no read-only file; the POSIX rename would, so the
+    // tool refuses there too, and with force clears the flag first on both.
+    bool wasReadOnly = false;
+    platform::FoundEntry found;
+    if (options_.viaTemporaryName && !platform::isLink(target) &&
+        platform::findFirst(target, &found) &&
+        (found.attributes & (platform::ATTR_READONLY | platform::ATTR_DIRECTORY)) ==
+            platform::ATTR_READONLY) {
+        if (!options_.forceOverwrite) {
+            reportFailure(Outcome::ReadOnlyKept, platform::ERR_ACCESS_DENIED, target);
+            return static_cast<std::int32_t>(platform::ERR_ACCESS_DENIED);
+        }
+        const std::uint32_t code = platform::setReadOnly(target, false);
+        if (code != 0) {
+            reportFailure(Outcome::EntryFailed, code, target);
+            return static_cast<std::int32_t>(code);
+        }
+        wasReadOnly = true;
+    }
 
     const bool ownStaging = staging_ == platform::INVALID_FILE;
     if (ownStaging) {
@@ -147,9 +194,48 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         platform::closeFile(staging_);
         staging_ = platform::INVALID_FILE;
     }
+    if (code != 0 && wasReadOnly)
+        platform::setReadOnly(target, true); // the old file stays as it was
     if (code != 0)
         reportFailure(Outcome::EntryFailed, code, target);
+    else if (options_.entryDone)
+        options_.entryDone(target, true);
     return static_cast<std::int32_t>(code);
+}
+
+std::string FileSplitter::linkOnTheWay(const std::string &subdir) const {
+    std::string path = state_.installDir;
+    for (const std::string &level : folderLevels(subdir)) {
+        path = joinPath(path, level);
+        if (platform::isLink(path))
+            return path;
+    }
+    return std::string();
+}
+
+void FileSplitter::findRowsWrittenOver() {
+    // Writing the rows in turn leaves in place the last one that may replace
+    // the file, or, when none may, the first (written only if the file is
+    // not there yet). Every other row of that target is written over.
+    struct Target {
+        const LibRec *kept = nullptr;
+        std::vector<const LibRec *> rows;
+    };
+    std::map<std::string, Target> targets;
+    for (const LibRec *row = data_.fileTable.get(); row != nullptr; row = row->next.get()) {
+        std::string key;
+        for (const std::string &level : folderLevels(row->subdir))
+            key += level + '\\';
+        Target &target = targets[platform::nameMatchForm(key + fileNamePart(row->name))];
+        if (target.kept == nullptr || row->overwrite || options_.forceOverwrite)
+            target.kept = row;
+        target.rows.push_back(row);
+    }
+    writtenOver_.clear();
+    for (const auto &named : targets)
+        for (const LibRec *row : named.second.rows)
+            if (row != named.second.kept)
+                writtenOver_.insert(row);
 }
 
 // Creates path and fills it with the entry's bytes, dated; deletes it again
@@ -161,9 +247,18 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
         platform::openFile(path, platform::Access::Write, platform::Share::None, disposition, out);
     if (code != 0)
         return code;
+    code = copyData(out, entry);
+    const std::uint32_t closeCode = platform::closeFile(out);
+    if (code == 0)
+        code = closeCode;
+    if (code != 0)
+        platform::deleteFile(path);
+    return code;
+}
 
+std::uint32_t FileSplitter::copyData(platform::FileHandle out, const LibRec &entry) {
     // Offsets of 2^31 and more fail here, as a signed file pointer would.
-    code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
+    std::uint32_t code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
     std::uint8_t buffer[IO_BLOCK];
     std::uint32_t remaining = entry.size;
     std::uint32_t crc = 0;
@@ -190,34 +285,17 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
         code = CRC_DIFFERS;
     if (code == 0 && data_.setupFileDate != -1)
         platform::setFileDosDateTime(out, data_.setupFileDate); // outcome not consulted
-
-    const std::uint32_t closeCode = platform::closeFile(out);
-    if (code == 0)
-        code = closeCode;
-    if (code != 0)
-        platform::deleteFile(path);
     return code;
 }
 
 std::uint32_t FileSplitter::writeViaTemporaryName(const std::string &target, const LibRec &entry,
                                                   bool replace) {
-    // A name of our own beside the target, never one that is already taken.
-    const std::string directory = directoryPart(target);
-    const std::string fileName = fileNamePart(target);
-    std::string temporary;
-    std::uint32_t code = platform::ERR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && (code == platform::ERR_FILE_EXISTS ||
-                                            code == platform::ERR_ALREADY_EXISTS);
-         ++attempt) {
-        const std::string suffix = PART_SUFFIX + (attempt == 0 ? "" : std::to_string(attempt));
-        temporary = directory + fileName.substr(0, MAX_FILE_NAME - suffix.size()) + suffix;
-        code = copyInto(temporary, entry, platform::Disposition::CreateNew);
-    }
-    if (code != 0)
-        return code;
-    code = platform::moveFile(temporary, target, replace);
-    if (code != 0)
-        platform::deleteFile(temporary);
+    platform::TemporaryFile temporary;
+    std::uint32_t code = temporary.create(target);
+    if (code == 0)
+        code = copyData(temporary.handle(), entry);
+    if (code == 0)
+        code = temporary.commit(replace);
     return code;
 }
 

@@ -2,6 +2,7 @@
 // Cuts the decoded stream in the staging file into the package's files.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/host.h"
@@ -20,6 +21,10 @@ inline constexpr std::int32_t UNSAFE_ENTRY = 123;
 inline constexpr std::int32_t CRC_DIFFERS = 23;
 // splitEntry's result when the target directory cannot be created.
 inline constexpr std::int32_t DIRECTORY_FAILED = 3;
+// splitEntry's result for a row whose folder passes through a link while
+// links are not followed. Negative, so that no system error code is taken
+// for it.
+inline constexpr std::int32_t LINK_NOT_FOLLOWED = -1;
 
 // True when installDir\subdir\<file-name part of name> stays inside the
 // installation directory: subdir is relative, names no drive and has no ".."
@@ -50,7 +55,9 @@ public:
     bool splitAll();
 
     // One row: 0 when written or skipped (it exists and may not be
-    // replaced), UNSAFE_ENTRY, DIRECTORY_FAILED, CRC_DIFFERS, or the Windows error code of
+    // replaced, or a later row writes the same file and
+    // options.lastRowPerTarget is set), UNSAFE_ENTRY, DIRECTORY_FAILED,
+    // LINK_NOT_FOLLOWED, CRC_DIFFERS, or the Windows error code of
     // the file operation that failed (ERR_HANDLE_EOF when the staging file
     // ends inside the row's data). A failed target is deleted; with
     // viaTemporaryName an existing target is never touched on failure. Sets
@@ -59,8 +66,14 @@ public:
     std::int32_t splitEntry(const LibRec &entry);
 
 private:
+    // The first level of installDir\subdir that is a link, or empty.
+    std::string linkOnTheWay(const std::string &subdir) const;
+    // Marks the rows that a later row of the same target writes over.
+    void findRowsWrittenOver();
     std::uint32_t copyInto(const std::string &path, const LibRec &entry,
                            platform::Disposition disposition);
+    // The entry's bytes from the staging file into out, dated.
+    std::uint32_t copyData(platform::FileHandle out, const LibRec &entry);
     std::uint32_t writeViaTemporaryName(const std::string &target, const LibRec &entry,
                                         bool replace);
     void reportFailure(ExtractionReport::Outcome outcome, std::uint32_t code,
@@ -71,6 +84,7 @@ private:
     Host &host_;
     const ExtractionOptions &options_;
     platform::FileHandle staging_ = platform::INVALID_FILE;
+    std::set<const LibRec *> writtenOver_;
 };
 
 } // namespace orvanta

@@ -158,7 +158,7 @@ private:
                 if (code != 0) {
                     handle_ = platform::INVALID_FILE;
                     problem_ = problemOf(PackageProblem::Kind::MissingVolume, path,
-                                         "cannot open (" + systemErrorText(code) + ")");
+                                         "cannot open (" + platform::systemErrorText(code) + ")");
                     return false;
                 }
             }
@@ -168,7 +168,7 @@ private:
             if (code != 0) {
                 problem_ =
                     problemOf(PackageProblem::Kind::Unreadable, volumePath(setupDir_, number_),
-                              "cannot read (" + systemErrorText(code) + ")");
+                              "cannot read (" + platform::systemErrorText(code) + ")");
                 closeCurrent();
                 return false;
             }
@@ -215,6 +215,10 @@ public:
         const std::uint64_t start = count;
         count += size;
         actual = size;
+        if (progress && *progress && !(*progress)(std::min(count, total), total)) {
+            stopped = true;
+            *keepGoing = 0;
+        }
         while (next_ < spans_.size() && spans_[next_].row->offset < count)
             active_.push_back(next_++);
         for (std::size_t i = 0; i < active_.size();) {
@@ -243,6 +247,10 @@ public:
     }
 
     std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    const StreamProgress *progress = nullptr;
+    std::int32_t *keepGoing = nullptr;
+    bool stopped = false;
 
 private:
     struct Span {
@@ -291,7 +299,7 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
                            platform::Disposition::OpenExisting, handle);
     if (code != 0)
         return problemOf(Kind::Unreadable, setupPath,
-                         "cannot open (" + systemErrorText(code) + ")");
+                         "cannot open (" + platform::systemErrorText(code) + ")");
     std::uint64_t size = 0;
     std::string problem;
     Kind kind = Kind::Damaged;
@@ -301,7 +309,7 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
     // A signed package ends with its certificate table, after the trailer.
     const std::uint64_t end = packageEnd(layout, size);
     if (code != 0) {
-        problem = "cannot read (" + systemErrorText(code) + ")";
+        problem = "cannot read (" + platform::systemErrorText(code) + ")";
         kind = Kind::Unreadable;
     } else if (!(problem = packageAbsence(layout, end)).empty()) {
         kind = Kind::NotPackage;
@@ -329,7 +337,8 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
         return problemOf(Kind::Damaged, setupPath, "the setup data block is cut short");
     if (code != 0)
         return problemOf(Kind::Unreadable, setupPath,
-                         "cannot read the setup data block (" + systemErrorText(code) + ")");
+                         "cannot read the setup data block (" + platform::systemErrorText(code) +
+                             ")");
     return {};
 }
 
@@ -413,13 +422,14 @@ PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData 
                                      code == platform::ERR_PATH_NOT_FOUND
                                  ? "missing (volume " + std::to_string(number) + " of " +
                                        std::to_string(volumesUsed(data)) + ")"
-                                 : "cannot open (" + systemErrorText(code) + ")");
+                                 : "cannot open (" + platform::systemErrorText(code) + ")");
         platform::closeFile(handle);
     }
     return {};
 }
 
-PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats) {
+PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats,
+                           const StreamProgress &progress) {
     stats = StreamStats{};
     const std::uint32_t count = volumesUsed(data);
     for (std::uint32_t number = 1; number <= count; ++number) {
@@ -434,7 +444,7 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         }
         if (code != 0)
             return problemOf(PackageProblem::Kind::MissingVolume, path,
-                             "cannot open (" + systemErrorText(code) + ")");
+                             "cannot open (" + platform::systemErrorText(code) + ")");
         stats.volumeBytes += size;
     }
 
@@ -442,8 +452,15 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
     VolumeChain source(setupDir, count, keepGoing);
     const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
     CheckingSink sink(rows);
+    sink.total = data.totalSize;
+    sink.progress = &progress;
+    sink.keepGoing = &keepGoing;
     stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
     stats.decodedBytes = sink.count;
+    if (sink.stopped) {
+        stats.stopped = true;
+        return {};
+    }
     if (source.problem())
         return source.problem();
     if (stats.bitsUsed > stats.volumeBytes * 8) {

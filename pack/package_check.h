@@ -7,6 +7,7 @@
 // None means the check passed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,17 @@ struct StreamStats {
     std::uint64_t volumeBytes = 0; // all volumes together
     std::uint64_t bitsUsed = 0;    // by the decoded symbols
     std::uint64_t decodedBytes = 0;
+    bool stopped = false; // the progress callback asked to stop
 };
+// Told the bytes decoded so far and totalSize; false stops the decode.
+using StreamProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 // Decodes totalSize bytes from the volumes, discarding them, and fails when
-// the stream runs out before the end. No prompt: a missing volume is a problem.
-// Rows whose CRC the integrity record gives are checked on the way; the
-// first that differs is named.
-PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats);
+// the stream runs out before the end. No prompt: a missing volume is a
+// problem. Rows whose CRC the integrity record gives are checked on the way;
+// the first that differs is named. Stopped by progress, it answers no
+// problem and sets stats.stopped.
+PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats,
+                           const StreamProgress &progress = {});
 
 // Rows in the order of the block (the loaded list holds them reversed).
 std::vector<const LibRec *> rowsInBlockOrder(const SetupData &data);

@@ -13,45 +13,36 @@
 #include "pack/package_check.h"
 #include "pack/package_date.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta {
 
 namespace {
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
-constexpr const char *TEMPORARY_SUFFIX = ".orvanta-part";
-
 // An output under a temporary name beside its final one; removed unless
 // committed.
 class OutputFile {
 public:
-    explicit OutputFile(std::string finalPath)
-        : finalPath_(std::move(finalPath)), temporaryPath_(finalPath_ + TEMPORARY_SUFFIX) {
-        const std::uint32_t code =
-            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
-                               platform::Disposition::CreateAlways, handle_);
+    explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+        const std::uint32_t code = temporary_.create(finalPath_);
         if (code != 0)
-            throw EPackError(shown(temporaryPath_) + ": cannot create (" + systemErrorText(code) +
-                             ")");
+            throw EPackError(shown(finalPath_) + ": cannot create (" + platform::systemErrorText(code) + ")");
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
-
-    ~OutputFile() {
-        close();
-        if (!renamed_)
-            platform::deleteFile(temporaryPath_);
-    }
 
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
             const std::uint32_t piece =
                 static_cast<std::uint32_t>(std::min<std::size_t>(size, 1u << 30));
             std::uint32_t actual = 0;
-            const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
+            const std::uint32_t code =
+                platform::writeFile(temporary_.handle(), data, piece, actual);
             if (code != 0 || actual != piece)
-                throw EPackError(shown(finalPath_) + ": cannot write (" +
-                                 (code ? systemErrorText(code) : std::string("disk full?")) + ")");
+                throw EPackError(
+                    shown(finalPath_) + ": cannot write (" +
+                    (code ? platform::systemErrorText(code) : std::string("disk full?")) + ")");
             data += piece;
             size -= piece;
             written_ += piece;
@@ -59,60 +50,53 @@ public:
     }
 
     void setDate(std::int32_t dosDateTime) {
-        const std::uint32_t code = platform::setFileDosDateTime(handle_, dosDateTime);
+        const std::uint32_t code = platform::setFileDosDateTime(temporary_.handle(), dosDateTime);
         if (code != 0)
             throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
-                             systemErrorText(code) + ")");
+                             platform::systemErrorText(code) + ")");
     }
 
     void finishWriting() {
-        const std::uint32_t code = close();
+        const std::uint32_t code = temporary_.close();
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot write (" + systemErrorText(code) + ")");
+            throw EPackError(shown(finalPath_) + ": cannot write (" +
+                             platform::systemErrorText(code) + ")");
     }
 
     // Dates the closed file again, after something else has rewritten it.
     void setDateAgain(std::int32_t dosDateTime) {
-        const std::uint32_t code =
-            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
-                               platform::Disposition::OpenExisting, handle_);
-        if (code != 0) {
-            handle_ = platform::INVALID_FILE;
-            throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
-                             systemErrorText(code) + ")");
+        platform::FileHandle handle = platform::INVALID_FILE;
+        std::uint32_t code =
+            platform::openFile(temporary_.path(), platform::Access::Write, platform::Share::None,
+                               platform::Disposition::OpenExisting, handle);
+        if (code == 0) {
+            code = platform::setFileDosDateTime(handle, dosDateTime);
+            const std::uint32_t closed = platform::closeFile(handle);
+            if (code == 0)
+                code = closed;
         }
-        setDate(dosDateTime);
-        finishWriting();
+        if (code != 0)
+            throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
+                             platform::systemErrorText(code) + ")");
     }
 
     void commit() {
-        const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
+        const std::uint32_t code = temporary_.commit(true);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot put in place (" + systemErrorText(code) +
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" + platform::systemErrorText(code) +
                              ")");
-        renamed_ = true;
     }
 
     std::uint64_t written() const { return written_; }
     const std::string &path() const { return finalPath_; }
-    const std::string &temporaryPath() const { return temporaryPath_; }
+    const std::string &temporaryPath() const { return temporary_.path(); }
 
     static std::string shown(const std::string &path) { return platform::toNativePath(path); }
 
 private:
-    std::uint32_t close() {
-        if (handle_ == platform::INVALID_FILE)
-            return 0;
-        const std::uint32_t code = platform::closeFile(handle_);
-        handle_ = platform::INVALID_FILE;
-        return code;
-    }
-
     std::string finalPath_;
-    std::string temporaryPath_;
-    platform::FileHandle handle_ = platform::INVALID_FILE;
+    platform::TemporaryFile temporary_;
     std::uint64_t written_ = 0;
-    bool renamed_ = false;
 };
 
 // Cuts the compressed stream into volumes; a volume is opened only when a
@@ -123,10 +107,22 @@ public:
     VolumeSplitter(std::string outputDir, std::uint64_t volumeSize)
         : outputDir_(std::move(outputDir)), volumeSize_(volumeSize) {}
 
+    // Past the last volume a package can have, the stream is only counted,
+    // so that the message can name the volume size that fits it.
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
-            if (volumes_.empty() || (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_))
+            if (overflowed_) {
+                total_ += size;
+                return;
+            }
+            if (volumes_.empty() ||
+                (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_)) {
+                if (volumes_.size() == MAX_VOLUMES) {
+                    overflowed_ = true;
+                    continue;
+                }
                 openNext();
+            }
             std::size_t piece = size;
             if (volumeSize_ != 0)
                 piece = static_cast<std::size_t>(
@@ -141,6 +137,8 @@ public:
 
     // The installer opens DISK1.CMP even for an empty stream.
     void finish(std::int32_t dosDateTime) {
+        if (overflowed_)
+            throw EPackError(tooManyVolumes(total_, volumeSize_));
         if (volumes_.empty())
             openNext();
         for (auto &volume : volumes_) {
@@ -168,10 +166,6 @@ public:
 private:
     void openNext() {
         const std::uint32_t number = static_cast<std::uint32_t>(volumes_.size()) + 1;
-        if (number > MAX_VOLUMES)
-            throw EPackError("volumeSize: the compressed stream needs more than " +
-                             std::to_string(MAX_VOLUMES) + " volumes of " +
-                             std::to_string(volumeSize_) + " bytes; choose a larger volume size");
         volumes_.push_back(
             std::make_unique<OutputFile>(joinPath(outputDir_, volumeFileName(number))));
         hashes_.push_back(std::make_unique<platform::Sha256>());
@@ -182,6 +176,7 @@ private:
     std::vector<std::unique_ptr<OutputFile>> volumes_;
     std::vector<std::unique_ptr<platform::Sha256>> hashes_;
     std::uint64_t total_ = 0;
+    bool overflowed_ = false;
 };
 
 std::uint64_t packageSize(const Manifest &manifest) {
@@ -241,7 +236,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
                                             platform::Disposition::OpenExisting, handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     std::vector<std::uint8_t> buffer(READ_CHUNK);
     std::uint64_t length = 0;
     for (;;) {
@@ -256,7 +251,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
     platform::closeFile(handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot read the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     if (length == 0)
         throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is empty");
     // The installer seeks to the block with a signed 32-bit offset.
@@ -335,12 +330,35 @@ SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
     return block;
 }
 
+namespace {
+PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
+                            std::uint64_t total, std::int32_t date);
+} // namespace
+
+std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSize) {
+    const std::uint64_t smallest = (compressedSize + MAX_VOLUMES - 1) / MAX_VOLUMES;
+    return "volumeSize: " + std::to_string(volumesFor(compressedSize, volumeSize)) +
+           " volumes of " + std::to_string(volumeSize) + " bytes are more than the " +
+           std::to_string(MAX_VOLUMES) + " a package can have; a volumeSize of at least " +
+           std::to_string(smallest) + " bytes fits the " + std::to_string(compressedSize) +
+           " compressed bytes";
+}
+
 PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::uint64_t total = checkPackable(manifest);
     const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
-    if (!ensureDirectory(options.outputDir))
-        throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
     checkStub(options.stubPath);
+    // Nothing of a package that was not made stays behind, not even the
+    // folders made for it.
+    return inMadeFolder(
+        options.outputDir, [&] { return writePackageInto(manifest, options, total, date); },
+        [](const std::string &problem) { throw EPackError(problem); });
+}
+
+namespace {
+
+PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
+                            std::uint64_t total, std::int32_t date) {
     PackResult result;
     result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
     OutputFile setup(result.setupPath);
@@ -407,6 +425,8 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     }
     return result;
 }
+
+} // namespace
 
 PackResult measurePackage(const Manifest &manifest, const PackProgress &progress) {
     const std::uint64_t total = checkPackable(manifest);

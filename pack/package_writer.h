@@ -73,6 +73,9 @@ PackResult measurePackage(const Manifest &manifest, const PackProgress &progress
 // Volumes of volumeSize bytes (0: one volume) for a stream of compressedSize
 // bytes; an empty stream still has DISK1.CMP.
 std::uint32_t volumesFor(std::uint64_t compressedSize, std::uint64_t volumeSize);
+// The message for a stream that needs more than MAX_VOLUMES volumes of
+// volumeSize: how many it needs and the smallest volumeSize that fits.
+std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSize);
 
 std::string volumeFileName(std::uint32_t number);
 

@@ -417,7 +417,7 @@ TEST_F(CliPackageTest, CommandLineMistakesAreNamed) {
     const struct {
         std::string arguments;
         int status;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"pack", 2, "manifest is required"},
         {"extract", 2, "package is required"},
@@ -427,7 +427,7 @@ TEST_F(CliPackageTest, CommandLineMistakesAreNamed) {
          2, "--define NOEQUALS: give NAME=VALUE"},
         {"pack " + arg(dir_.file("package.toml")) + " --stub " + arg(dir_.file("nostub.exe")) +
              " -o " + arg(dir_.file("o")),
-         1, "nostub.exe: cannot open the installer stub"},
+         2, "--stub " + native(dir_.file("nostub.exe")) + ": No such file or directory"},
         {"pack " + arg(dir_.file("missing.toml")) + " --stub " + arg(dir_.file("stub.exe")), 1,
          "missing.toml: cannot open the manifest"},
     };
@@ -444,8 +444,8 @@ TEST_F(CliPackageTest, StubComesFromTheOptionOrTheEnvironment) {
     Outcome run = orvanta("pack " + manifest + " -o " + arg(dir_.file("viaenv")) + " --stub " +
                               arg(dir_.file("no-such-stub")),
                           environment);
-    EXPECT_EQ(run.status, 1) << "--stub comes first: " << run.err;
-    EXPECT_NE(run.err.find("no-such-stub: cannot open the installer stub"), std::string::npos);
+    EXPECT_EQ(run.status, 2) << "--stub comes first: " << run.err;
+    EXPECT_NE(run.err.find("no-such-stub: No such file or directory"), std::string::npos);
 
     run = orvanta("pack " + manifest + " -o " + arg(dir_.file("viaenv")), environment);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -565,6 +565,92 @@ TEST_F(CliPackageTest, ManifestErrorsNameFileLineAndKey) {
                            ":3: texts.title: the character U+0416 \"\xD0\x96\" cannot be stored "
                            "in Windows-1252\n");
     EXPECT_FALSE(test::pathExists(dir_.file("o")));
+}
+
+// A user's slips on the command line, in a manifest and with folders: the
+// status, and the line, key or file the one line on stderr names.
+TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
+    const std::string setup = pack("pkg");
+    test::writeWholeFile(dir_.file("a-file"), std::string("not a folder"));
+    fs::create_directories(native(dir_.file("a-folder")));
+    const std::string stub = " --stub " + arg(dir_.file("stub.exe"));
+    const std::string manifest = dir_.file("mistake.toml");
+    const struct {
+        const char *what;
+        std::string manifestText; // written to mistake.toml when not empty
+        std::string arguments;
+        int status;
+        std::string message; // on stderr, or on stdout for status 0
+    } cases[] = {
+        {"misspelt command", "", "lsit " + arg(setup), 2,
+         "orvanta: unknown command 'lsit'; did you mean 'list'? (see orvanta help)"},
+        {"misspelt subcommand", "", "lzhuf decdoe x y", 2,
+         "orvanta: unknown command 'decdoe'; did you mean 'decode'? (see orvanta help lzhuf)"},
+        {"unknown option", "", "test --bogus " + arg(setup), 2, "orvanta: test: "},
+        {"help for a command", "", "help extract", 0, "Usage: orvanta extract"},
+        {"help for no such command", "", "help frob", 2, "orvanta: unknown command 'frob'"},
+        {"list of a folder", "", "list " + arg(dir_.file("a-folder")), 1,
+         native(dir_.file("a-folder")) + ": cannot open (Is a directory)"},
+        {"pack into a file", "",
+         "pack " + arg(dir_.file("package.toml")) + stub + " -o " + arg(dir_.file("a-file")), 1,
+         native(dir_.file("a-file")) + ": cannot create the folder (Not a directory)"},
+        {"extract into a file", "", "extract " + arg(setup) + " -d " + arg(dir_.file("a-file")), 1,
+         native(dir_.file("a-file")) + ": cannot create the folder (Not a directory)"},
+        {"extract below a file", "",
+         "extract " + arg(setup) + " -d " + arg(dir_.file("a-file\\sub")), 1,
+         native(dir_.file("a-file\\sub")) + ": cannot create the folder (Not a directory)"},
+        {"device name in name", "name = \"X\"\n\n[[files]]\nsource = \"APP.EXE\"\nname = \"NUL\"\n",
+         "", 1, ":5: files.name: "},
+        {"device name in subdir",
+         "name = \"X\"\n[[files]]\nsource = \"APP.EXE\"\n\nsubdir = \"a/COM1\"\n", "", 1,
+         ":5: files.subdir: "},
+        {"default text too long", "name = \"" + std::string(250, 'n') + "\"\n", "", 1,
+         ":1: name: too long for the text texts."},
+        {"quoted date", "name = \"X\"\nrelease = \"2024-05-01\"\n[[files]]\nsource = \"APP.EXE\"\n",
+         "", 1, ":2: release: \"2024-05-01\" is a string; a date is written without quotes"},
+        {"no files", "name = \"X\"\n", "", 1, "mistake.toml: the package has no files"},
+        {"volume size too small",
+         "name = \"X\"\nvolumeSize = 16\n[[files]]\nsource = \"APP.EXE\"\n", "", 1,
+         "volumes of 16 bytes are more than the 255 a package can have; a volumeSize of at "
+         "least "},
+    };
+    for (const auto &c : cases) {
+        std::string arguments = c.arguments;
+        if (!c.manifestText.empty()) {
+            test::writeWholeFile(manifest, c.manifestText);
+            arguments = "pack " + arg(manifest) + stub + " -o " + arg(dir_.file("made\\out"));
+        }
+        const Outcome run = orvanta(arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        const std::string &shown = c.status == 0 ? run.out : run.err;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+        if (c.status != 0) {
+            EXPECT_EQ(run.err.rfind("orvanta: ", 0), 0u) << c.what << ": " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << run.err;
+        }
+        // Nothing is left of a package that was not made, not even its folder.
+        EXPECT_FALSE(test::pathExists(dir_.file("made"))) << c.what;
+    }
+}
+
+TEST_F(CliPackageTest, ExtractCountsFilesWrittenAndKept) {
+    const std::string setup = pack("pkg");
+    const std::string target = dir_.file("inst");
+    Outcome run = orvanta("extract -v " + arg(setup) + " -d " + arg(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(native(target + "\\DOC\\README.TXT") + "\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(": 3 files written from "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("kept"), std::string::npos) << run.out;
+
+    run = orvanta("extract -q " + arg(setup) + " -d " + arg(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("README.TXT"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": 2 files written from " + native(setup) +
+                           ", 1 kept because it exists and the package says not to replace "
+                           "it; --force replaces it\n"),
+              std::string::npos)
+        << run.out;
 }
 
 } // namespace

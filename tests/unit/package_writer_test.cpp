@@ -408,7 +408,9 @@ TEST_F(PackageWriterTest, RefusesWhatAPackageCannotHoldAndWritesNothing) {
     std::vector<Case> cases;
 
     cases.push_back(
-        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1), "more than 255 volumes"});
+        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1),
+         "volumes of 1 bytes are more than the 255 a package can have; a volumeSize of at least "
+         "2 bytes fits"});
 
     Manifest large = manifestOf({Bytes(10, 'x'), Bytes(10, 'y')});
     large.files[0].size = MAX_PACKAGE_SIZE; // never read: the sum is checked first
@@ -463,7 +465,8 @@ TEST_F(PackageWriterTest, MissingStubIsNamed) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(listing(options.outputDir), std::vector<std::string>{});
+    // The folder made for the package goes again with it.
+    EXPECT_FALSE(test::pathExists(options.outputDir));
 }
 
 TEST_F(PackageWriterTest, PaddingKeepsEveryPackageAMultipleOfEight) {
