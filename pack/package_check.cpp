@@ -501,7 +501,7 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
                                                 platform::Disposition::OpenExisting, handle);
         if (code != 0)
             return problemOf(Kind::MissingVolume, path,
-                             "cannot open (" + systemErrorText(code) + ")");
+                             "cannot open (" + platform::systemErrorText(code) + ")");
         std::uint64_t length = 0;
         VolumeCheck check = VolumeCheck::Matches;
         if (recorded)

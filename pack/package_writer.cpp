@@ -214,7 +214,7 @@ void checkStub(const std::string &stubPath) {
                            platform::Disposition::OpenExisting, handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     std::uint64_t size = 0;
     PeLayout layout;
     if (platform::fileSize(handle, size) == 0) {

@@ -206,7 +206,7 @@ TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
              bytes.resize(bytes.size() / 2);
              test::writeWholeFile(last, bytes);
          },
-         4, 4, "the compressed stream ends too early"},
+         4, 4, "bytes; the record says"},
         {"trailer beyond the file",
          [](const std::string &folder) {
              editSetup(folder + "\\SETUP.EXE", [](Bytes &b) { putTrailer(b, 0x7FFFFFF0u); });

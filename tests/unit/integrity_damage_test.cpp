@@ -60,7 +60,7 @@ Damage recordBytes(std::function<void(Bytes &)> change, bool reseal) {
             test::putU32(p.record, body, crc32Update(0, p.record.data(), body));
         }
         std::copy(p.record.begin(), p.record.end(),
-                  p.setup.begin() + static_cast<std::ptrdiff_t>(p.stub.size()));
+                  p.setup.begin() + static_cast<std::ptrdiff_t>(p.blockAt - p.record.size()));
     };
 }
 

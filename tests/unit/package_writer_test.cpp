@@ -135,6 +135,9 @@ protected:
     // Every file the folder holds, names sorted.
     static std::vector<std::string> listing(const std::string &out) {
         std::vector<std::string> names;
+        // A pack that fails removes the folder it made: no folder, no files.
+        if (!fs::exists(platform::toNativePath(out)))
+            return names;
         for (const auto &entry : fs::directory_iterator(platform::toNativePath(out)))
             names.push_back(entry.path().filename().u8string());
         std::sort(names.begin(), names.end());
