@@ -28,7 +28,9 @@ public:
 
 private:
     void *context_ = nullptr;
-    void *algorithm_ = nullptr; // Windows: the algorithm provider
+#ifdef _WIN32
+    void *algorithm_ = nullptr; // the CNG algorithm provider
+#endif
     bool failed_ = false;
 };
 
