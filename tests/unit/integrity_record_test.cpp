@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "core/crc32.h"
@@ -84,8 +85,12 @@ IntegrityRecord sampleRecord() {
 
 // What a file holds before its block: some stub bytes, then the record.
 Bytes beforeBlock(const Bytes &record) {
-    Bytes bytes = {'M', 'Z', 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    bytes.insert(bytes.end(), record.begin(), record.end());
+    const std::uint8_t stub[] = {'M', 'Z', 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // Sized once and filled: GCC 12's -O2 array-bounds check misreads an
+    // insert behind a short initializer list.
+    Bytes bytes(sizeof stub + record.size());
+    std::copy(std::begin(stub), std::end(stub), bytes.begin());
+    std::copy(record.begin(), record.end(), bytes.begin() + sizeof stub);
     return bytes;
 }
 
