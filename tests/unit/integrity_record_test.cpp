@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/crc32.h"
