@@ -59,12 +59,13 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
         return {shown(report.path) + ": cannot write the staging file (" +
                     systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::EntryUnsafe:
+        return {shown(report.path) + ": the target leaves the installation folder", EXIT_DAMAGED};
+    case Outcome::DirectoryFailed:
+        return {shown(report.path) + ": cannot create the folder (" +
+                    systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
     case Outcome::EntryFailed:
-        if (report.errorCode == static_cast<std::uint32_t>(DIRECTORY_FAILED))
-            return {shown(report.path) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
-        if (report.errorCode == static_cast<std::uint32_t>(UNSAFE_ENTRY))
-            return {shown(report.path) + ": the target leaves the installation folder",
-                    EXIT_DAMAGED};
         return {shown(report.path) + ": cannot write (" + systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::SplitFailed:

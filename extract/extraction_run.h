@@ -15,11 +15,16 @@ namespace orvanta {
 struct ExtractionReport {
     // StagingFailed: the staging file could not be made; StagingWriteFailed:
     // writing or closing it failed during the decode (a full disk, say).
+    // EntryUnsafe: a row whose target entryTargetSafe refuses (errorCode 0);
+    // DirectoryFailed: a row's folder could not be made; EntryFailed: a file
+    // operation on a row's target failed.
     enum class Outcome {
         Complete,
         Cancelled,
         StagingFailed,
         StagingWriteFailed,
+        EntryUnsafe,
+        DirectoryFailed,
         EntryFailed,
         SplitFailed
     };

@@ -10,54 +10,12 @@ namespace orvanta {
 
 namespace {
 
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// True when a level of path is ".." or a device name.
-bool hasUnsafeLevel(const std::string &path) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || isSeparator(path[i])) {
-            const std::string level = path.substr(start, i - start);
-            if (level == ".." || isDeviceName(level))
-                return true;
-            start = i + 1;
-        }
-    }
-    return false;
-}
-
 const char *const PART_SUFFIX = ".orvanta-part";
 // The longest file name most file systems take. A target name near it keeps
 // only what fits of itself in its temporary name.
 constexpr std::size_t MAX_FILE_NAME = 255;
 
 } // namespace
-
-bool isDeviceName(const std::string &level) {
-    std::string base = platform::upperCaseAnsi(level.substr(0, level.find('.')));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
-        return true;
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-        // Digits, and the superscripts one to three of Windows-1252.
-        const unsigned char digit = static_cast<unsigned char>(base[3]);
-        return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return base == "CONIN$" || base == "CONOUT$";
-}
-
-bool entryTargetSafe(const std::string &subdir, const std::string &name) {
-    if (!subdir.empty() && isSeparator(subdir.front()))
-        return false;
-    if (subdir.find(':') != std::string::npos || hasUnsafeLevel(subdir))
-        return false;
-    const std::string fileName = fileNamePart(name);
-    return !fileName.empty() && fileName != "." && fileName != ".." &&
-           fileName.find('/') == std::string::npos && !isDeviceName(fileName);
-}
 
 FileSplitter::FileSplitter(InstallState &state, SetupData &data, Host &host,
                            const ExtractionOptions &options)
@@ -90,7 +48,7 @@ bool FileSplitter::splitAll() {
     for (const LibRec *entry = data_.fileTable.get(); entry != nullptr && ok;
          entry = entry->next.get()) {
         advance(state_, host_, state_.fileUnit);
-        ok = splitEntry(*entry) == 0;
+        ok = splitEntry(*entry) == ExtractionReport::Outcome::Complete;
     }
     code = platform::closeFile(staging_);
     staging_ = platform::INVALID_FILE;
@@ -101,22 +59,24 @@ bool FileSplitter::splitAll() {
     return ok;
 }
 
-std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
+ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
     using Outcome = ExtractionReport::Outcome;
+    const std::string directory = entryDirectory(state_.installDir, entry.subdir);
     if (!entryTargetSafe(entry.subdir, entry.name)) {
-        reportFailure(Outcome::EntryFailed, UNSAFE_ENTRY,
-                      joinPath(joinPath(state_.installDir, entry.subdir), entry.name));
-        return UNSAFE_ENTRY;
+        // The row as stored, so that the message shows what was refused.
+        reportFailure(Outcome::EntryUnsafe, 0, joinPath(directory, entry.name));
+        return Outcome::EntryUnsafe;
     }
-    std::string directory = state_.installDir;
     if (!entry.subdir.empty()) {
-        directory = joinPath(state_.installDir, entry.subdir);
-        if (!ensureDirectory(directory)) {
-            reportFailure(Outcome::EntryFailed, DIRECTORY_FAILED, directory);
-            return DIRECTORY_FAILED;
+        std::int32_t directoryCode = 0;
+        createDirectoryTree(directory, directoryCode);
+        if (directoryCode != 0) {
+            reportFailure(Outcome::DirectoryFailed, static_cast<std::uint32_t>(directoryCode),
+                          directory);
+            return Outcome::DirectoryFailed;
         }
     }
-    const std::string target = joinPath(directory, fileNamePart(entry.name));
+    const std::string target = entryTarget(state_.installDir, entry.subdir, entry.name);
 
     // The whole stored name is compared, directory part included; a skipped
     // or failing entry still counts.
@@ -126,7 +86,7 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
 
     const bool mayReplace = entry.overwrite || options_.forceOverwrite;
     if (!mayReplace && fileExists(target))
-        return 0;
+        return Outcome::Complete;
 
     const bool ownStaging = staging_ == platform::INVALID_FILE;
     if (ownStaging) {
@@ -136,7 +96,7 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         if (code != 0) {
             staging_ = platform::INVALID_FILE;
             reportFailure(Outcome::SplitFailed, code, state_.stagingPath);
-            return static_cast<std::int32_t>(code);
+            return Outcome::SplitFailed;
         }
     }
     const std::uint32_t code = options_.viaTemporaryName
@@ -146,9 +106,10 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         platform::closeFile(staging_);
         staging_ = platform::INVALID_FILE;
     }
-    if (code != 0)
-        reportFailure(Outcome::EntryFailed, code, target);
-    return static_cast<std::int32_t>(code);
+    if (code == 0)
+        return Outcome::Complete;
+    reportFailure(Outcome::EntryFailed, code, target);
+    return Outcome::EntryFailed;
 }
 
 // Creates path and fills it with the entry's bytes, dated; deletes it again

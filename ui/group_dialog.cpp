@@ -1,6 +1,6 @@
 #include "ui/group_dialog.h"
 
-#include "app/resource.h"
+#include "ui/resource.h"
 #include "ui/button_row.h"
 #include "ui/ui_session.h"
 

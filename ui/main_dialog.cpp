@@ -1,6 +1,6 @@
 #include "ui/main_dialog.h"
 
-#include "app/resource.h"
+#include "ui/resource.h"
 #include "core/host.h"
 #include "core/paths.h"
 #include "ui/button_row.h"

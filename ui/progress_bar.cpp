@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/resource.h"
+#include "ui/resource.h"
 #include "ui/button_row.h"
 
 namespace orvanta::ui {

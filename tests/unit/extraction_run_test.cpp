@@ -294,8 +294,7 @@ TEST_F(ExtractionRunTest, TotalsBeyondSigned32BitsAreRefused) {
 TEST_F(ExtractionRunTest, AFailingEntryFailsTheRun) {
     makePackage({{"", "good.txt", 100}, {"..", "escape.txt", 100}, {"", "first.txt", 100}});
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(report.outcome, Outcome::EntryFailed);
-    EXPECT_EQ(report.errorCode, static_cast<std::uint32_t>(UNSAFE_ENTRY));
+    EXPECT_EQ(report.outcome, Outcome::EntryUnsafe);
     EXPECT_EQ(installedPaths(), std::set<std::string>{"first.txt"});
     EXPECT_FALSE(test::pathExists(dir.file("escape.txt")));
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resource.h"
+#include "ui/resource.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/ui_geometry.h"
