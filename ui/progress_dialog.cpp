@@ -42,7 +42,14 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         return FALSE;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-        // Cancel only clears the flag; the run notices it and ends the dialog.
+        // Re-entered: this arrives while MSG_RUN_EXTRACTION below is still
+        // running the extraction, from a drain of the run or from the modal
+        // loop of a question the run is waiting on. A disk prompt is owned by
+        // the backdrop, not by this dialog, so this dialog stays enabled under
+        // it, and the cancel question then opens on top of the prompt. Cancel
+        // only clears the flag and never ends the dialog here: once the
+        // prompt is answered, openVolume and the decoder see the flag, and
+        // the run ends the dialog itself.
         if (LOWORD(wParam) == IDCANCEL &&
             askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
             session->state.abortFlag = 0;
