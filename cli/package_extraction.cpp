@@ -123,7 +123,7 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
     if (state.stagingPath.empty())
         throw CommandError{shown(directory) + ": no free name for the staging file",
                            EXIT_FAILURE_GENERAL};
-    state.abortFlag = 1;
+    state.keepGoing = 1;
 
     TerminalHost host(state, settings.askForVolumes, stderrIsTerminal());
     catchInterrupts();

@@ -22,9 +22,9 @@ bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int
     const std::string prompt = data.text(TEXT_DISK_PROMPT) + std::to_string(number);
     const std::string path = volumePath(state.setupDir, number);
     bool opened = tryOpen(state, path);
-    while (!opened && state.abortFlag != 0) {
+    while (!opened && state.keepGoing != 0) {
         if (!host.ask(prompt, 2, LABELS_OK_CANCEL)) {
-            state.abortFlag = 0;
+            state.keepGoing = 0;
             break;
         }
         opened = tryOpen(state, path);
@@ -58,7 +58,7 @@ bool VolumeReader::refill() {
         // An empty read leaves nothing to serve from the old volume, so the
         // new one is read at once.
         if (got == 0 && changed && state_.volumeHandle != platform::INVALID_FILE &&
-            state_.abortFlag != 0)
+            state_.keepGoing != 0)
             continue;
         break;
     }

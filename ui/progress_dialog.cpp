@@ -17,13 +17,13 @@ void runExtractionInDialog(HWND dialog, UiSession &session) {
         if (session.host)
             runExtraction(session.state, session.data, *session.host);
         else
-            session.state.abortFlag = 0;
+            session.state.keepGoing = 0;
     } catch (...) {
         session.pendingException = std::current_exception();
-        session.state.abortFlag = 0;
+        session.state.keepGoing = 0;
     }
     session.bar.tearDown();
-    EndDialog(dialog, session.state.abortFlag);
+    EndDialog(dialog, session.state.keepGoing);
 }
 
 } // namespace
@@ -52,13 +52,13 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         // the run ends the dialog itself.
         if (LOWORD(wParam) == IDCANCEL &&
             askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
-            session->state.abortFlag = 0;
+            session->state.keepGoing = 0;
         return FALSE;
     case MSG_RUN_EXTRACTION:
         runExtractionInDialog(dialog, *session);
         return TRUE;
     case WM_DESTROY:
-        session->state.abortFlag = 0;
+        session->state.keepGoing = 0;
         session->progressDialog = nullptr;
         return FALSE;
     default:

@@ -234,7 +234,7 @@ protected:
         state.stagingPath = stagingNameFor(state.installDir, data); // as the installer does
         state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         RefusingHost host;
         ExtractionReport report;
         ExtractionOptions options;
@@ -748,7 +748,7 @@ TEST(DamagedPackageBase, ChangedStreamBytesCanPassTest) {
         state.installDir = dir.file("target");
         ASSERT_TRUE(ensureDirectory(state.installDir));
         state.stagingPath = stagingName(state.installDir);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         RefusingHost host;
         EXPECT_EQ(runExtraction(state, data, host), 1);
         deleteFile(state.stagingPath);

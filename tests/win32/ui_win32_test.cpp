@@ -427,9 +427,9 @@ TEST_F(UiTest, ProgressBarPaintsDoneRedAndRestWhiteOverTheFrame) {
     UpdateWindow(dialog);
 
     ui::ProgressBar bar;
-    state.abortFlag = 0;
+    state.keepGoing = 0;
     bar.setUp(dialog, state);
-    EXPECT_EQ(state.abortFlag, 1);
+    EXPECT_EQ(state.keepGoing, 1);
     RECT window{};
     GetWindowRect(dialog, &window);
     expectCentred(window);
@@ -559,7 +559,7 @@ TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
               std::vector<std::uint8_t>(content.begin(), content.end()));
     EXPECT_GT(host.shown, 0);
     EXPECT_FALSE(session.bar.isSetUp());
-    EXPECT_EQ(state.abortFlag, 0) << "the destroyed dialog clears the flag";
+    EXPECT_EQ(state.keepGoing, 0) << "the destroyed dialog clears the flag";
     EXPECT_EQ(session.progressDialog, nullptr);
     expectButtonRow(seen, BUTTONS_SECOND);
     EXPECT_EQ(seen.caption, "Orvanta test progress");
@@ -634,7 +634,7 @@ TEST_F(ProgressDialogTest, CancelWhileTheDiskPromptIsOpenStopsOnlyOnYes) {
         EXPECT_TRUE(questionSeen) << "Cancel under the disk prompt asks the cancel question";
         EXPECT_TRUE(promptStayed) << "the disk prompt waits for its own answer";
         EXPECT_EQ(fileExists(joinPath(install.path(), "NOTES.TXT")), c.installed);
-        EXPECT_EQ(state.abortFlag, 0);
+        EXPECT_EQ(state.keepGoing, 0);
         ASSERT_TRUE(fileExists(secondVolume));
         deleteFile(joinPath(install.path(), "NOTES.TXT"));
         deleteFile(state.stagingPath);
@@ -651,7 +651,7 @@ TEST_F(ProgressDialogTest, ExceptionFromTheRunWaitsUntilTheDialogHasEnded) {
         EXPECT_STREQ(failure.what(), "probe failure");
     }
     EXPECT_FALSE(session.bar.isSetUp());
-    EXPECT_EQ(state.abortFlag, 0);
+    EXPECT_EQ(state.keepGoing, 0);
 }
 
 // A 32-bit top-down DIB to draw the backdrop on, independent of the display.
