@@ -5,7 +5,11 @@
 # time of each and their ratio; the installer's target is at most 1.25 times
 # the command-line tool's time.
 #
-# usage: bench/install_bench.sh [--32|--64] [--runs N] [--size MB] [WINDOWS-BUILD-DIR]
+# With --record, SETUP.EXE installs the package packed with its integrity
+# record and packed with --no-integrity, in turn; it prints the median of
+# each and what the record's checks cost (target: at most 10 %).
+#
+# usage: bench/install_bench.sh [--32|--64] [--runs N] [--size MB] [--record] [WINDOWS-BUILD-DIR]
 #   --32               the shipped 32-bit build (build/windows) under 32-bit
 #                      Wine: natively where the kernel runs 32-bit code, else
 #                      through qemu (scripts/ns32.sh)
@@ -23,9 +27,11 @@ args=("$@")
 width=""
 runs=5
 size_mb=20
+record=""
 while [ $# -gt 0 ]; do
     case $1 in
     --32 | --64) width=${1#--}; shift ;;
+    --record) record=1; shift ;;
     --runs) runs=${2:?}; shift 2 ;;
     --size) size_mb=${2:?}; shift 2 ;;
     -*) echo "install_bench: unknown option $1" >&2; exit 2 ;;
@@ -42,7 +48,9 @@ pick_wine "$width" "$0" "${args[@]}"
 builddir=$(cd "${1:-$repo/build/$build}" && pwd)
 setup=$builddir/app/setup.exe
 orvanta_exe=$builddir/cli/orvanta.exe
-for file in "$setup" "$orvanta_exe"; do
+needed=("$setup")
+[ -z "$record" ] && needed+=("$orvanta_exe") # --record runs SETUP.EXE alone
+for file in "${needed[@]}"; do
     [ -f "$file" ] || { echo "install_bench: $file is missing; build $builddir first" >&2; exit 2; }
 done
 work=$repo/build/install-bench-$build
@@ -65,25 +73,28 @@ now() { date +%s.%N; }
 # --- the package: nine files of three kinds, two volumes ------------------------
 file_size=$((size_mb * 1000000 / 9))
 "$python" "$repo/tests/e2e/e2e_tool.py" corpus "$work/src" 9 "$file_size" 2024
-pack() { # VOLUME-SIZE OUTDIR
+pack() { # VOLUME-SIZE OUTDIR [PACK-OPTION...]
+    local volume_size=$1 outdir=$2
+    shift 2
     {
         printf 'name = "Install benchmark"\nmainProgram = ""\n'
-        [ "$1" -gt 0 ] && printf 'volumeSize = %s\n' "$1"
+        [ "$volume_size" -gt 0 ] && printf 'volumeSize = %s\n' "$volume_size"
         printf '[texts]\ndefaultDirectory = "C:\\\\bench\\\\gui"\ndefaultFolder = ""\n'
         for file in "$work"/src/*; do
             printf '[[files]]\nsource = "%s"\n' "$file"
         done
     } >"$work/package.toml"
     if [ -n "$packer" ]; then
-        "$packer" pack "$work/package.toml" -o "$2" --stub "$setup" >/dev/null
+        "$packer" pack "$work/package.toml" -o "$outdir" --stub "$setup" "$@" >/dev/null
     else
-        "$wine" "$orvanta_exe" pack "$(winpath "$work/package.toml")" -o "$(winpath "$2")" \
-            --stub "$(winpath "$setup")" >/dev/null
+        "$wine" "$orvanta_exe" pack "$(winpath "$work/package.toml")" -o "$(winpath "$outdir")" \
+            --stub "$(winpath "$setup")" "$@" >/dev/null
     fi
 }
 pack 0 "$work/one"
 stream=$(stat -c %s "$work/one/DISK1.CMP")
 pack $((stream / 2 + 1)) "$work/pkg"
+[ -n "$record" ] && pack $((stream / 2 + 1)) "$work/plain" --no-integrity
 rm -rf "$work/one"
 [ -f "$work/pkg/DISK2.CMP" ] && [ ! -f "$work/pkg/DISK3.CMP" ] || {
     echo "install_bench: want two volumes" >&2
@@ -112,18 +123,49 @@ verify() { # DIR
     done
 }
 
-gui_times=() cli_times=()
-for run in $(seq "$runs"); do
-    rm -rf "$gui_dir" "$cli_dir"
+took=""
+install_gui() { # PKGDIR: the seconds SETUP.EXE took go to $took
+    local start
+    rm -rf "$gui_dir"
     start=$(now)
-    (cd "$work/pkg" && exec "$wine" SETUP.EXE) &
+    (cd "$1" && exec "$wine" SETUP.EXE) &
     setup_pid=$!
     drv wait -i 104 '*' 60000 >/dev/null
     drv key -i 104 '*' RETURN
     wait "$setup_pid"
     setup_pid=""
-    gui_times+=("$(elapsed "$start" "$(now)")")
+    took=$(elapsed "$start" "$(now)")
     verify "$gui_dir"
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+if [ -n "$record" ]; then
+    with_times=() without_times=()
+    for run in $(seq "$runs"); do
+        install_gui "$work/pkg"
+        with_times+=("$took")
+        install_gui "$work/plain"
+        without_times+=("$took")
+        echo "run $run: SETUP.EXE with record ${with_times[-1]} s, without ${without_times[-1]} s"
+    done
+    with=$(median "${with_times[@]}")
+    without=$(median "${without_times[@]}")
+    echo "package: $(du -cb "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1) bytes in 2 volumes ($build under $wine)"
+    echo "median of $runs: with record $with s, without $without s"
+    "$python" - "$with" "$without" <<'EOF_COST'
+import sys
+cost = float(sys.argv[1]) / float(sys.argv[2]) - 1
+verdict = 'met' if cost <= 0.10 else 'missed'
+print(f'cost of the record: {cost * 100:+.1f} % (target at most +10 %: {verdict})')
+EOF_COST
+    exit 0
+fi
+
+gui_times=() cli_times=()
+for run in $(seq "$runs"); do
+    rm -rf "$cli_dir"
+    install_gui "$work/pkg"
+    gui_times+=("$took")
 
     start=$(now)
     "$wine" "$orvanta_exe" extract "$(winpath "$work/pkg/SETUP.EXE")" -d 'C:\bench\cli' >/dev/null
@@ -132,7 +174,6 @@ for run in $(seq "$runs"); do
     echo "run $run: SETUP.EXE ${gui_times[-1]} s, orvanta.exe extract ${cli_times[-1]} s"
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 gui=$(median "${gui_times[@]}")
 cli=$(median "${cli_times[@]}")
 total=$(du -cb "$work"/src/* | tail -n1 | cut -f1)

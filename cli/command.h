@@ -1,13 +1,10 @@
 #pragma once
-// Subcommands of the orvanta tool. Each lives in its own file and registers
-// itself with a static Command object; main() builds the parser from them in
-// their order.
+// Subcommands of the orvanta tool. Each lives in its own file; main() builds
+// the parser from the list below.
 
 #include <CLI/CLI.hpp>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace orvanta::cli {
 
@@ -26,17 +23,13 @@ struct CommandError {
     int status = EXIT_FAILURE_GENERAL;
 };
 
-// setup adds the subcommand to the parser and sets its callback; the callback
-// returns the exit status or throws CommandError.
-struct Command {
-    using Setup = std::function<void(CLI::App& parent, int& exitStatus)>;
-    Command(int order, Setup setup);
-};
-
-struct RegisteredCommand {
-    int order;
-    Command::Setup setup;
-};
-std::vector<RegisteredCommand>& registeredCommands();
+// Each adds its subcommand to parent with a callback that sets exitStatus
+// or throws CommandError. main() calls them in the order --help lists them.
+void addPackCommand(CLI::App &parent, int &exitStatus);
+void addListCommand(CLI::App &parent, int &exitStatus);
+void addTestCommand(CLI::App &parent, int &exitStatus);
+void addExtractCommand(CLI::App &parent, int &exitStatus);
+void addInstallCommand(CLI::App &parent, int &exitStatus);
+void addLzhufCommand(CLI::App &parent, int &exitStatus);
 
 } // namespace orvanta::cli

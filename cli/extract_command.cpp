@@ -1,4 +1,4 @@
-// orvanta extract PKG [-d DIR] [--force]: installs a package's files into a
+// orvanta extract PKG [-d DIR] [--force] [--follow-links]: installs a package's files into a
 // folder through the installer's own engine, without Windows.
 
 #include <cstdio>
@@ -18,6 +18,9 @@ struct ExtractArguments {
     std::string package;
     std::string directory = ".";
     bool force = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool followLinks = false;
 };
 
 int runExtract(const ExtractArguments &arguments) {
@@ -25,18 +28,28 @@ int runExtract(const ExtractArguments &arguments) {
     settings.askForVolumes = stdinIsTerminal();
     settings.volumeNote = "no terminal to ask for it";
     settings.force = arguments.force;
+    settings.quiet = arguments.quiet;
+    settings.verbose = arguments.verbose;
+    settings.followLinks = arguments.followLinks;
     LoadedPackage loaded;
     loadPackage(arguments.package, settings, loaded);
 
     const std::string directory = userDirectory(arguments.directory);
     InstallState state;
-    extractInto(loaded, directory, settings, state);
-    std::printf("%s: %d files extracted from %s\n", platform::toNativePath(directory).c_str(),
-                loaded.data.entryCount, arguments.package.c_str());
+    const ExtractionCounts counts = extractInto(loaded, directory, settings, state);
+    std::printf("%s: %d file%s written from %s", platform::toNativePath(directory).c_str(),
+                counts.written, counts.written == 1 ? "" : "s", arguments.package.c_str());
+    if (counts.kept > 0)
+        std::printf(", %d kept because %s and the package says not to replace %s; --force "
+                    "replaces %s",
+                    counts.kept, counts.kept == 1 ? "it exists" : "they exist",
+                    counts.kept == 1 ? "it" : "them", counts.kept == 1 ? "it" : "them");
+    std::printf("\n");
     return EXIT_OK;
 }
+} // namespace
 
-const Command extractCommand(40, [](CLI::App &parent, int &exitStatus) {
+void addExtractCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ExtractArguments>();
     CLI::App *command = parent.add_subcommand(
         "extract", "Install a package's files into a folder, as the installer would");
@@ -45,10 +58,14 @@ const Command extractCommand(40, [](CLI::App &parent, int &exitStatus) {
                         "the installation folder, created when missing (default: the current "
                         "folder)");
     command->add_flag("-f,--force", arguments->force,
-                      "replace existing files even where the package says not to");
+                      "replace existing files even where the package says not to, read-only "
+                      "ones too");
+    command->add_flag("--follow-links", arguments->followLinks,
+                      "follow folders inside the target folder that are symbolic links "
+                      "(refused by default)");
+    command->add_flag("-q,--quiet", arguments->quiet, "no progress bars and no notes");
+    command->add_flag("-v,--verbose", arguments->verbose, "list each file as it is written");
     command->callback([arguments, &exitStatus] { exitStatus = runExtract(*arguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

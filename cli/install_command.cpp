@@ -98,6 +98,7 @@ void makeProgramFolder(const InstallState &state, const SetupData &data) {
 int runInstall(const InstallArguments &arguments) {
     ExtractionSettings settings;
     settings.volumeNote = "install asks for no disk";
+    settings.followLinks = true; // as the installer does
     LoadedPackage loaded;
     loadPackage(arguments.package, settings, loaded);
     SetupData &data = loaded.data;
@@ -136,8 +137,9 @@ int runInstall(const InstallArguments &arguments) {
 }
 
 #endif
+} // namespace
 
-const Command installCommand(45, [](CLI::App &parent, int &exitStatus) {
+void addInstallCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<InstallArguments>();
     CLI::App *command = parent.add_subcommand(
         "install", "Install a package on Windows without its windows: files, program folder, "
@@ -157,8 +159,6 @@ const Command installCommand(45, [](CLI::App &parent, int &exitStatus) {
         arguments->groupGiven = group->count() > 0;
         exitStatus = runInstall(*arguments);
     });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

@@ -23,8 +23,25 @@ std::string targetOf(const LibRec &row) {
     return windows1252ToUtf8(row.subdir.empty() ? row.name : row.subdir + "\\" + row.name);
 }
 
-void printJson(const SetupData &data) {
+// Whether SETUP.EXE carries an Authenticode certificate table; whether the
+// signature is valid is for the signer's own tools to say.
+struct Signature {
+    bool present = false;
+    std::uint32_t size = 0;
+};
+
+Signature signatureOf(const std::string &setupPath) {
+    std::uint64_t fileSize = 0;
+    const PeLayout layout = readFileLayout(setupPath, fileSize);
+    Signature signature;
+    signature.present = certificateTableEndsFile(layout, fileSize);
+    signature.size = signature.present ? layout.certificateSize : 0;
+    return signature;
+}
+
+void printJson(const SetupData &data, const Signature &signature) {
     std::printf("{\n");
+    std::printf("  \"signed\": %s,\n", signature.present ? "true" : "false");
     std::printf("  \"gradientTop\": %s,\n", jsonString(colorText(data.gradientTop)).c_str());
     std::printf("  \"gradientBottom\": %s,\n", jsonString(colorText(data.gradientBottom)).c_str());
     std::printf("  \"titleColor\": %s,\n", jsonString(colorText(data.titleColor)).c_str());
@@ -53,11 +70,16 @@ void printJson(const SetupData &data) {
     std::printf("%s]\n}\n", rows.empty() ? "" : "\n  ");
 }
 
-void printText(const SetupData &data, const std::string &shownPath) {
-    std::printf("%s\n", shownPath.c_str());
+void printText(const SetupData &data, const std::string &shownPath, const Signature &signature) {
+    std::printf("%s\n", printable(shownPath).c_str());
+    if (signature.present)
+        std::printf("  signature       yes (a certificate table of %u bytes; not verified)\n",
+                    signature.size);
+    else
+        std::printf("  signature       none\n");
     std::printf("  totalSize       %u bytes\n", data.totalSize);
     std::printf("  volumeCount     %u\n", static_cast<unsigned>(data.volumeCount));
-    std::printf("  mainProgram     %s\n", windows1252ToUtf8(data.mainProgram).c_str());
+    std::printf("  mainProgram     %s\n", printable(windows1252ToUtf8(data.mainProgram)).c_str());
     std::printf("  gradientTop     %s\n", colorText(data.gradientTop).c_str());
     std::printf("  gradientBottom  %s\n", colorText(data.gradientBottom).c_str());
     std::printf("  titleColor      %s\n", colorText(data.titleColor).c_str());
@@ -66,35 +88,35 @@ void printText(const SetupData &data, const std::string &shownPath) {
     std::printf("texts\n");
     for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
         std::printf("  %2d %-16s %s\n", slot, textSlotKey(slot),
-                    windows1252ToUtf8(data.text(slot)).c_str());
+                    printable(windows1252ToUtf8(data.text(slot))).c_str());
     const auto rows = rowsInBlockOrder(data);
     std::printf("files (%zu, in block order)\n", rows.size());
     std::printf("  %10s %10s  %-9s  %s\n", "offset", "size", "overwrite", "target");
     for (const LibRec *row : rows)
         std::printf("  %10u %10u  %-9s  %s\n", row->offset, row->size,
-                    row->overwrite ? "yes" : "no", targetOf(*row).c_str());
+                    row->overwrite ? "yes" : "no", printable(targetOf(*row)).c_str());
 }
 
 int runList(const ListArguments &arguments) {
     SetupData data;
-    if (const PackageProblem problem = loadPackageBlock(userPath(arguments.package), data))
-        failWith(problem);
+    const std::string setupPath = userPath(arguments.package);
+    loadBlock(setupPath, data);
+    const Signature signature = signatureOf(setupPath);
     if (arguments.json)
-        printJson(data);
+        printJson(data, signature);
     else
-        printText(data, arguments.package);
+        printText(data, arguments.package, signature);
     return EXIT_OK;
 }
+} // namespace
 
-const Command listCommand(20, [](CLI::App &parent, int &exitStatus) {
+void addListCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ListArguments>();
     CLI::App *command =
         parent.add_subcommand("list", "Show the header, texts and files of a package");
     command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
     command->add_flag("--json", arguments->json, "print JSON for scripts");
     command->callback([arguments, &exitStatus] { exitStatus = runList(*arguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta::cli {
 
@@ -44,7 +44,7 @@ public:
             platform::openFile(userPath(shown), platform::Access::Read, platform::Share::Read,
                                platform::Disposition::OpenExisting, handle_);
         if (code != 0)
-            fail(shown, "cannot open (" + systemErrorText(code) + ")");
+            fail(shown, "cannot open (" + platform::systemErrorText(code) + ")");
     }
     ~InputFile() { platform::closeFile(handle_); }
     InputFile(const InputFile &) = delete;
@@ -55,7 +55,7 @@ public:
         std::uint32_t actual = 0;
         const std::uint32_t code = platform::readFile(handle_, buffer, count, actual);
         if (code != 0)
-            fail(shown_, "cannot read (" + systemErrorText(code) + ")");
+            fail(shown_, "cannot read (" + platform::systemErrorText(code) + ")");
         return actual;
     }
 
@@ -68,59 +68,41 @@ private:
 // over the real name, and anything short of that removes it again.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string &shown) : shown_(shown), path_(userPath(shown)) {
-        std::random_device seed;
-        std::uint32_t code = 0;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            temporary_ = path_ + "." + std::to_string(seed() % 1000000) + ".orvanta-part";
-            code = platform::openFile(temporary_, platform::Access::Write, platform::Share::None,
-                                      platform::Disposition::CreateNew, handle_);
-            if (code != platform::ERR_FILE_EXISTS && code != platform::ERR_ALREADY_EXISTS)
-                break;
-        }
+    explicit OutputFile(const std::string &shown) : shown_(shown) {
+        const std::uint32_t code = temporary_.create(userPath(shown));
         if (code != 0)
-            fail(shown, "cannot create (" + systemErrorText(code) + ")");
+            fail(shown, "cannot create (" + platform::systemErrorText(code) + ")");
     }
-    ~OutputFile() {
-        if (handle_ != platform::INVALID_FILE)
-            platform::closeFile(handle_);
-        if (!committed_)
-            platform::deleteFile(temporary_);
-    }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
 
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
             const std::uint32_t piece =
                 static_cast<std::uint32_t>(std::min<std::size_t>(size, IO_CHUNK));
             std::uint32_t actual = 0;
-            const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
+            const std::uint32_t code =
+                platform::writeFile(temporary_.handle(), data, piece, actual);
             if (code != 0 || actual != piece)
-                fail(shown_, "cannot write (" +
-                                 systemErrorText(code != 0 ? code : platform::ERR_DISK_FULL) + ")");
+                fail(shown_,
+                     "cannot write (" +
+                         platform::systemErrorText(code != 0 ? code : platform::ERR_DISK_FULL) +
+                         ")");
             data += piece;
             size -= piece;
         }
     }
 
     void commit() {
-        const std::uint32_t closed = platform::closeFile(handle_);
-        handle_ = platform::INVALID_FILE;
+        const std::uint32_t closed = temporary_.close();
         if (closed != 0)
-            fail(shown_, "cannot write (" + systemErrorText(closed) + ")");
-        const std::uint32_t code = platform::moveFile(temporary_, path_, true);
+            fail(shown_, "cannot write (" + platform::systemErrorText(closed) + ")");
+        const std::uint32_t code = temporary_.commit(true);
         if (code != 0)
-            fail(shown_, "cannot replace (" + systemErrorText(code) + ")");
-        committed_ = true;
+            fail(shown_, "cannot replace (" + platform::systemErrorText(code) + ")");
     }
 
 private:
     std::string shown_;
-    std::string path_;
-    std::string temporary_;
-    platform::FileHandle handle_ = platform::INVALID_FILE;
-    bool committed_ = false;
+    platform::TemporaryFile temporary_;
 };
 
 int runEncode(const CodecArguments &arguments) {
@@ -241,8 +223,9 @@ int runDecode(const CodecArguments &arguments) {
     output.commit();
     return EXIT_OK;
 }
+} // namespace
 
-const Command lzhufCommand(50, [](CLI::App &parent, int &exitStatus) {
+void addLzhufCommand(CLI::App &parent, int &exitStatus) {
     CLI::App *lzhuf = parent.add_subcommand(
         "lzhuf", "Encode or decode a raw LZHUF stream (no header, no length, no end marker)");
     lzhuf->require_subcommand(1);
@@ -268,8 +251,6 @@ const Command lzhufCommand(50, [](CLI::App &parent, int &exitStatus) {
                        "from zero bits");
     decoding->callback(
         [decodeArguments, &exitStatus] { exitStatus = runDecode(*decodeArguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

@@ -4,51 +4,149 @@
 #include <new>
 
 #include "cli/command.h"
+#include "cli/package_support.h"
 #include "core/version.h"
 
 namespace orvanta::cli {
 
-std::vector<RegisteredCommand>& registeredCommands() {
-    static std::vector<RegisteredCommand> commands;
-    return commands;
+namespace {
+
+// Edits between two words, a swap of neighbours counting as one ("lsit" is
+// one from "list").
+std::size_t editDistance(const std::string &a, const std::string &b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
 }
 
-Command::Command(int order, Setup setup) {
-    registeredCommands().push_back({order, std::move(setup)});
+// "unknown command 'lsit'; did you mean 'list'?", naming the closest
+// command when one is near enough to be a slip.
+std::string unknownCommand(const CLI::App &parent, const std::string &given) {
+    std::string nearest;
+    std::size_t best = 3;
+    for (const CLI::App *command : parent.get_subcommands({})) {
+        const std::size_t distance = editDistance(given, command->get_name());
+        if (distance < best && distance < command->get_name().size()) {
+            best = distance;
+            nearest = command->get_name();
+        }
+    }
+    const std::string help =
+        parent.get_parent() ? "orvanta help " + parent.get_name() : std::string("orvanta help");
+    std::string message = "unknown command '" + given + "'";
+    if (!nearest.empty())
+        message += "; did you mean '" + nearest + "'?";
+    return message + " (see " + help + ")";
 }
+
+// The command a word names among parent's, or nullptr.
+CLI::App *commandNamed(CLI::App &parent, const std::string &name) {
+    for (CLI::App *command : parent.get_subcommands({}))
+        if (command->get_name() == name)
+            return command;
+    return nullptr;
+}
+
+// Checks the words before the first option against the commands, so that a
+// slip gets a suggestion instead of CLI11's "not expected". Throws
+// CommandError for an unknown one.
+void checkCommandWords(CLI::App &app, int argc, char **argv) {
+    CLI::App *parent = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-' || parent->get_subcommands({}).empty())
+            return;
+        CLI::App *command = commandNamed(*parent, word);
+        if (!command)
+            throw CommandError{unknownCommand(*parent, word), EXIT_USAGE};
+        parent = command;
+    }
+}
+
+// orvanta help [COMMAND [SUBCOMMAND]]: the --help text of what is named.
+int printHelp(CLI::App &app, int argc, char **argv) {
+    CLI::App *shown = &app;
+    std::string above; // "orvanta", "orvanta lzhuf": the usage line starts with it
+    for (int i = 2; i < argc; ++i) {
+        CLI::App *command = commandNamed(*shown, argv[i]);
+        if (!command)
+            throw CommandError{unknownCommand(*shown, argv[i]), EXIT_USAGE};
+        above += (above.empty() ? "" : " ") + shown->get_name();
+        shown = command;
+    }
+    std::fputs(shown->help(above).c_str(), stdout);
+    return EXIT_OK;
+}
+
+// One line: "orvanta: pack: MESSAGE (see orvanta help pack)".
+std::string parseFailure(const CLI::App *app, const CLI::Error &error) {
+    std::string names; // the commands parsed so far, "lzhuf encode"
+    for (const CLI::App *command = app;;) {
+        const auto parsed = command->get_subcommands();
+        if (parsed.empty())
+            break;
+        command = parsed.back();
+        names += (names.empty() ? "" : " ") + command->get_name();
+    }
+    std::string what = error.what();
+    while (!what.empty() && what.back() == '\n')
+        what.pop_back();
+    return "orvanta: " + (names.empty() ? std::string() : names + ": ") + what +
+           " (see orvanta help" + (names.empty() ? std::string() : " " + names) + ")\n";
+}
+
+} // namespace
 
 } // namespace orvanta::cli
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     using namespace orvanta::cli;
-    CLI::App app{"orvanta: make, list, test and extract Orvanta Setup packages"};
+    // Named here, so that usage lines show "orvanta" and not the path it was
+    // started by.
+    CLI::App app{"orvanta: make, list, test and extract Orvanta Setup packages", "orvanta"};
     app.set_version_flag("--version", std::string("orvanta ") + orvanta::versionString());
     app.require_subcommand(1);
     app.footer("Exit status: 0 success, 1 failure, 2 bad command line, 3 cancelled, "
-               "4 damaged or unsafe package.");
+               "4 damaged or unsafe package.\n"
+               "orvanta help COMMAND shows the options of a command.");
+    app.failure_message(parseFailure);
 
     int exitStatus = EXIT_OK;
-    auto& commands = registeredCommands();
-    std::stable_sort(commands.begin(), commands.end(),
-                     [](const RegisteredCommand& a, const RegisteredCommand& b) {
-                         return a.order < b.order;
-                     });
-    for (auto& command : commands)
-        command.setup(app, exitStatus);
+    addPackCommand(app, exitStatus);
+    addListCommand(app, exitStatus);
+    addTestCommand(app, exitStatus);
+    addExtractCommand(app, exitStatus);
+    addInstallCommand(app, exitStatus);
+    addLzhufCommand(app, exitStatus);
 
     try {
+        if (argc >= 2 && std::string(argv[1]) == "help")
+            return printHelp(app, argc, argv);
+        checkCommandWords(app, argc, argv);
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::ParseError &e) {
         const int code = app.exit(e);
         return code == 0 ? EXIT_OK : EXIT_USAGE;
     } catch (const CommandError& e) {
-        std::fprintf(stderr, "orvanta: %s\n", e.message.c_str());
+        // Names and titles from a package reach the terminal only escaped.
+        std::fprintf(stderr, "orvanta: %s\n", printable(e.message).c_str());
         return e.status;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "orvanta: out of memory\n");
         return EXIT_FAILURE_GENERAL;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvanta: %s\n", e.what());
+        std::fprintf(stderr, "orvanta: %s\n", printable(e.what()).c_str());
         return EXIT_FAILURE_GENERAL;
     }
     return exitStatus;

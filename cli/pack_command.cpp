@@ -1,4 +1,5 @@
 // orvanta pack MANIFEST [-o OUTDIR] [--stub PATH] [--define NAME=VALUE]... [--dry-run]
+//              [--no-integrity] [--sign-command 'CMD {}']
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,17 +26,50 @@ struct PackArguments {
     std::string stub;
     std::vector<std::string> defines;
     bool dryRun = false;
+    bool noIntegrity = false;
+    std::string signCommand;
+    bool quiet = false;
 };
+
+// Runs the user's sign command on the finished SETUP.EXE; a failure fails the
+// pack, which then leaves nothing behind.
+void runSignCommand(const std::string &command, const std::string &setupPath) {
+    int exitCode = -1;
+    const std::string nativePath = platform::toNativePath(setupPath);
+    const std::uint32_t code = platform::runCommandOnFile(command, nativePath, exitCode);
+    if (code != 0)
+        throw EPackError("--sign-command: cannot run the command (" + platform::systemErrorText(code) + ")");
+    if (exitCode != 0)
+        throw EPackError("--sign-command failed on " + nativePath + " (exit status " +
+                         std::to_string(exitCode) + "); no package was left");
+}
 
 // --stub, then ORVANTA_STUB, then setup.exe beside this program (a build
 // tree, or a Windows folder), then ../share/orvanta/setup.exe from it (an
 // installed tree: PREFIX/bin/orvanta and PREFIX/share/orvanta/setup.exe).
+// A stub named on the command line or in the environment that is not a
+// file is a bad command line, as a missing default stub is.
+std::string givenStub(const std::string &given, const std::string &where) {
+    const std::string path = userPath(given);
+    platform::FoundEntry entry;
+    if (!platform::findFirst(path, &entry))
+        throw CommandError{where + " " + given + ": " +
+                               platform::systemErrorText(platform::ERR_FILE_NOT_FOUND),
+                           EXIT_USAGE};
+    if (entry.attributes & platform::ATTR_DIRECTORY)
+        throw CommandError{where + " " + given + ": " +
+                               platform::systemErrorText(platform::ERR_ACCESS_DENIED) +
+                               " (a folder, not the installer stub)",
+                           EXIT_USAGE};
+    return path;
+}
+
 std::string findStub(const std::string &given) {
     if (!given.empty())
-        return userPath(given);
+        return givenStub(given, "--stub");
     if (const char *fromEnvironment = std::getenv("ORVANTA_STUB"))
         if (*fromEnvironment)
-            return userPath(fromEnvironment);
+            return givenStub(fromEnvironment, "ORVANTA_STUB");
     const std::string programDir = directoryPart(platform::moduleFileName());
     const std::string beside = joinPath(programDir, "setup.exe");
     // programDir ends with its separator; the prefix is the folder above it.
@@ -84,21 +118,24 @@ int runDryRun(const Manifest &manifest, const PackProgress &progress, ProgressLi
     std::printf(" (nothing written)\n");
     if (result.volumeCount <= MAX_VOLUMES)
         return EXIT_OK;
-    const std::uint64_t smallest = (result.compressedSize + MAX_VOLUMES - 1) / MAX_VOLUMES;
-    throw CommandError{"volumeSize: " + std::to_string(result.volumeCount) +
-                           " volumes are more than the " + std::to_string(MAX_VOLUMES) +
-                           " a package can have; a volumeSize of at least " +
-                           std::to_string(smallest) + " bytes fits",
+    throw CommandError{tooManyVolumes(result.compressedSize, manifest.volumeSize),
                        EXIT_FAILURE_GENERAL};
 }
 
 int runPack(const PackArguments &arguments) {
+    if (!arguments.signCommand.empty() && arguments.signCommand.find("{}") == std::string::npos)
+        throw CommandError{"--sign-command: put {} where the path of SETUP.EXE goes", EXIT_USAGE};
     const std::string stub = arguments.dryRun ? std::string() : findStub(arguments.stub);
     catchInterrupts();
     try {
         const Manifest manifest = loadManifest(std::filesystem::path(arguments.manifest),
                                                parseDefines(arguments.defines));
-        ProgressLine bar(stderrIsTerminal());
+        if (manifest.files.empty())
+            throw CommandError{manifest.shownPath +
+                                   ": the package has no files; give at least one [[files]] "
+                                   "entry with a source, or a folder that holds files",
+                               EXIT_FAILURE_GENERAL};
+        ProgressLine bar(stderrIsTerminal() && !arguments.quiet);
         const PackProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
             if (interrupted())
                 throw EPackError("interrupted; nothing was written");
@@ -111,6 +148,11 @@ int runPack(const PackArguments &arguments) {
         options.stubPath = stub;
         options.progress = progress;
         options.sourceDateEpoch = sourceDateEpoch();
+        options.integrityRecord = !arguments.noIntegrity;
+        if (!arguments.signCommand.empty())
+            options.finishSetup = [&arguments](const std::string &setupPath) {
+                runSignCommand(arguments.signCommand, setupPath);
+            };
         const PackResult result = writePackage(manifest, options);
         bar.end();
         std::printf("%s: %zu files, %u bytes, compressed to %llu bytes in %u volume%s\n",
@@ -122,8 +164,9 @@ int runPack(const PackArguments &arguments) {
     }
     return EXIT_OK;
 }
+} // namespace
 
-const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
+void addPackCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<PackArguments>();
     CLI::App *command = parent.add_subcommand(
         "pack", "Make SETUP.EXE and its volumes DISK1.CMP ... from a TOML manifest");
@@ -140,9 +183,14 @@ const Command packCommand(10, [](CLI::App &parent, int &exitStatus) {
     command->add_flag("-n,--dry-run", arguments->dryRun,
                       "compress without writing anything and print the compressed size and "
                       "the number of volumes that volumeSize gives");
+    command->add_flag("--no-integrity", arguments->noIntegrity,
+                      "write no integrity record (the volumes' hashes and the files' CRCs); "
+                      "the package then has the older layout");
+    command->add_option("--sign-command", arguments->signCommand,
+                        "CMD {}: a shell command run on the finished SETUP.EXE, {} standing for "
+                        "its path, to sign it; when it fails, no package is left");
+    command->add_flag("-q,--quiet", arguments->quiet, "no progress bar");
     command->callback([arguments, &exitStatus] { exitStatus = runPack(*arguments); });
-});
-
-} // namespace
+}
 
 } // namespace orvanta::cli

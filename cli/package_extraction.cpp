@@ -1,5 +1,7 @@
 #include "cli/package_extraction.h"
 
+#include <cstdio>
+
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "cli/terminal_host.h"
@@ -41,10 +43,17 @@ std::string besideText(const std::string &setupDir) {
 }
 
 CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
-                       const LoadedPackage &loaded, const ExtractionSettings &settings) {
+                       const LoadedPackage &loaded, const ExtractionSettings &settings,
+                       const InstallState &state) {
     using Outcome = ExtractionReport::Outcome;
     switch (report.outcome) {
     case Outcome::Cancelled:
+        if (host.refusedWithoutTerminal() && state.wrongVolume != 0)
+            return {
+                shown(volumePath(loaded.setupDir, static_cast<std::uint32_t>(state.wrongVolume))) +
+                    ": content differs from the package's record (a damaged or swapped "
+                    "volume)",
+                EXIT_DAMAGED};
         if (host.refusedWithoutTerminal())
             failMissingVolume(loaded, settings);
         if (interrupted())
@@ -53,24 +62,36 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
                 EXIT_CANCELLED};
     case Outcome::StagingFailed:
         return {shown(report.path) + ": cannot create the staging file (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::StagingWriteFailed:
         return {shown(report.path) + ": cannot write the staging file (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::EntryUnsafe:
         return {shown(report.path) + ": the target leaves the installation folder", EXIT_DAMAGED};
     case Outcome::DirectoryFailed:
         return {shown(report.path) + ": cannot create the folder (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::EntryFailed:
-        return {shown(report.path) + ": cannot write (" + systemErrorText(report.errorCode) + ")",
+        return {shown(report.path) + ": cannot write (" +
+                    platform::systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::CrcDiffers:
+        return {shown(report.path) +
+                    ": CRC differs from the package's record; the file was not written",
+                EXIT_DAMAGED};
+    case Outcome::LinkNotFollowed:
+        return {shown(report.path) +
+                    ": is a symbolic link; not followed (--follow-links follows it)",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::ReadOnlyKept:
+        return {shown(report.path) + ": is read-only; not replaced (--force replaces it)",
                 EXIT_FAILURE_GENERAL};
     case Outcome::SplitFailed:
         return {shown(report.path) + ": cannot read back the staging file (" +
-                    systemErrorText(report.errorCode) + ")",
+                    platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
     case Outcome::Complete:
         // Every entry was written; a Ctrl-C seen while the files were cut
@@ -81,6 +102,9 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
     }
     return {"the extraction did not finish", EXIT_FAILURE_GENERAL};
 }
+
+ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &directory,
+                                   const ExtractionSettings &settings, InstallState &state);
 
 } // namespace
 
@@ -97,25 +121,51 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
         if (!settings.askForVolumes)
             failMissingVolume(loaded, settings);
     } else {
-        // A stream that runs out would otherwise decode into plausible garbage.
-        checkWholeStream(package, loaded.setupDir, loaded.data);
+        // A wrong volume or a stream that runs out would otherwise decode
+        // into plausible garbage.
+        if (const PackageProblem problem = checkVolumeContents(loaded.setupDir, loaded.data))
+            failWith(problem);
+        checkWholeStream(package, loaded.setupDir, loaded.data, !settings.quiet);
     }
+    if (loaded.data.integrity.state == RecordState::NewerVersion)
+        std::fprintf(stderr, "orvanta: note: %s: %s\n", package.c_str(),
+                     newerRecordText(loaded.data).c_str());
 }
 
-void extractInto(LoadedPackage &loaded, const std::string &directory,
-                 const ExtractionSettings &settings, InstallState &state) {
+ExtractionCounts extractInto(LoadedPackage &loaded, const std::string &directory,
+                             const ExtractionSettings &settings, InstallState &state) {
+    return inMadeFolder(
+        directory, [&] { return extractIntoFolder(loaded, directory, settings, state); },
+        [](const std::string &problem) {
+            throw CommandError{problem, EXIT_FAILURE_GENERAL};
+        });
+}
+
+namespace {
+
+ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &directory,
+                                   const ExtractionSettings &settings, InstallState &state) {
     SetupData &data = loaded.data;
-    if (!ensureDirectory(directory))
-        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
 
 #ifndef _WIN32
-    // The names are Windows-1252; a POSIX system wants UTF-8 file names.
+    // The names are Windows-1252; a POSIX system wants UTF-8 file names,
+    // which can outgrow what a file name may hold. Such a name is refused
+    // before anything is written, never cut.
     data.mainProgram = windows1252ToUtf8(data.mainProgram);
     for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
         row->subdir = windows1252ToUtf8(row->subdir);
         row->name = windows1252ToUtf8(row->name);
+        const std::string level = levelTooLong(row->subdir, row->name);
+        if (!level.empty())
+            throw CommandError{shown(joinPath(joinPath(directory, row->subdir), row->name)) +
+                                   ": name too long for this system (" +
+                                   std::to_string(level.size()) + " bytes in one level, at most " +
+                                   std::to_string(MAX_NAME_BYTES) + ")",
+                               EXIT_FAILURE_GENERAL};
     }
 #endif
+    if (!ensureDirectory(directory))
+        throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
 
     prepareInstallState(state, data, loaded.setupDir);
     state.installDir = directory;
@@ -125,13 +175,27 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
                            EXIT_FAILURE_GENERAL};
     state.keepGoing = 1;
 
-    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal());
+    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal() && !settings.quiet);
     catchInterrupts();
     ExtractionReport report;
     ExtractionOptions options;
     options.viaTemporaryName = true;
     options.forceOverwrite = settings.force;
+    options.followLinks = settings.followLinks;
+    options.lastRowPerTarget = true;
     options.report = &report;
+    ExtractionCounts counts;
+    options.entryDone = [&counts, &settings, &host](const std::string &target, bool written) {
+        if (!written) {
+            ++counts.kept;
+            return;
+        }
+        ++counts.written;
+        if (settings.verbose) {
+            host.endProgress();
+            std::printf("%s\n", shown(target).c_str());
+        }
+    };
     std::int32_t result = 0;
     try {
         result = runExtraction(state, data, host, options);
@@ -144,7 +208,10 @@ void extractInto(LoadedPackage &loaded, const std::string &directory,
     removeStagingFile(state);
 
     if (result != 1 || report.outcome != ExtractionReport::Outcome::Complete)
-        throw failureOf(report, host, loaded, settings);
+        throw failureOf(report, host, loaded, settings, state);
+    return counts;
 }
+
+} // namespace
 
 } // namespace orvanta::cli

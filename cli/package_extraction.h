@@ -20,6 +20,18 @@ struct ExtractionSettings {
     std::string volumeNote;
     // Replace existing files whatever the row's overwrite flag says.
     bool force = false;
+    // No progress bars; verbose lists each file on stdout as it is written.
+    bool quiet = false;
+    bool verbose = false;
+    // Follow levels of the rows' folders that are symbolic links.
+    bool followLinks = false;
+};
+
+// Rows written, and rows kept because the target exists and the package
+// says not to replace it.
+struct ExtractionCounts {
+    int written = 0;
+    int kept = 0;
 };
 
 struct LoadedPackage {
@@ -40,8 +52,9 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
 // and installs the package's files into it through the engine, each under a
 // temporary name until it is whole and dated. On return state holds
 // installDir and mainProgramPath as the split left them; the staging file is
-// gone whatever happened. Ends the command on any failure or cancel.
-void extractInto(LoadedPackage &loaded, const std::string &directory,
-                 const ExtractionSettings &settings, InstallState &state);
+// gone whatever happened, and so are the levels of directory it made when
+// they are still empty. Ends the command on any failure or cancel.
+ExtractionCounts extractInto(LoadedPackage &loaded, const std::string &directory,
+                             const ExtractionSettings &settings, InstallState &state);
 
 } // namespace orvanta::cli

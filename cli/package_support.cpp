@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
+#include "cli/terminal_host.h"
 #include "extract/lzhuf_decoder.h"
 #include "platform/platform.h"
 
@@ -20,30 +22,80 @@ std::string userDirectory(const std::string &nativePath) {
 }
 
 int statusFor(const PackageProblem &problem) {
-    return problem.kind == PackageProblem::Kind::Unreadable ? EXIT_FAILURE_GENERAL : EXIT_DAMAGED;
+    using Kind = PackageProblem::Kind;
+    return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage
+               ? EXIT_FAILURE_GENERAL
+               : EXIT_DAMAGED;
 }
 
 void failWith(const PackageProblem &problem) {
     throw CommandError{problem.message(), statusFor(problem)};
 }
 
+namespace {
+
+CommandError tooManyRows(const std::string &setupPath, SetupData &data) {
+    const std::int32_t rows = data.entryCount;
+    releaseFileTable(data); // gives the memory back for the message
+    return {platform::toNativePath(setupPath) +
+                ": too many rows to hold in memory (it ran out after " + std::to_string(rows) +
+                " rows)",
+            EXIT_FAILURE_GENERAL};
+}
+
+} // namespace
+
+void loadBlock(const std::string &setupPath, SetupData &data) {
+    try {
+        if (const PackageProblem problem = loadPackageBlock(setupPath, data))
+            failWith(problem);
+    } catch (const std::bad_alloc &) {
+        throw tooManyRows(setupPath, data);
+    }
+}
+
 void loadCheckedBlock(const std::string &setupPath, SetupData &data,
                       std::vector<std::string> &notes) {
-    if (const PackageProblem problem = loadPackageBlock(setupPath, data))
+    loadBlock(setupPath, data);
+    if (const PackageProblem problem = recordProblem(setupPath, data))
         failWith(problem);
-    if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
-        failWith(problem);
+    if (data.integrity.state == RecordState::NewerVersion)
+        notes.push_back(newerRecordText(data));
+    try {
+        if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
+            failWith(problem);
+    } catch (const std::bad_alloc &) {
+        throw tooManyRows(setupPath, data);
+    }
+}
+
+std::string newerRecordText(const SetupData &data) {
+    return "the integrity record is of version " + std::to_string(data.integrity.version) +
+           ", newer than this tool reads; its checks were skipped";
 }
 
 StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
-                             const SetupData &data) {
+                             const SetupData &data, bool progressBar) {
     StreamStats stats;
+    catchInterrupts();
+    ProgressLine bar(progressBar && stderrIsTerminal());
+    const StreamProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
+        if (interrupted())
+            return false;
+        bar.show(total == 0 ? 100 : static_cast<std::int32_t>(done * 100 / total));
+        return true;
+    };
     try {
-        if (const PackageProblem problem = checkStream(setupDir, data, stats))
+        const PackageProblem problem = checkStream(setupDir, data, stats, progress);
+        bar.end();
+        if (problem)
             failWith(problem);
     } catch (const ElzhException &e) {
         throw CommandError{package + ": " + e.what(), EXIT_FAILURE_GENERAL};
     }
+    if (stats.stopped)
+        throw CommandError{package + ": interrupted; the check of the stream did not finish",
+                           EXIT_CANCELLED};
     return stats;
 }
 
@@ -64,6 +116,50 @@ std::string dosDateTimeText(std::int32_t dosDateTime) {
     std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980 + (date >> 9),
                   (date >> 5) & 15u, date & 31u, time >> 11, (time >> 5) & 63u, (time & 31u) * 2);
     return text;
+}
+
+std::string levelTooLong(const std::string &subdir, const std::string &name) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= subdir.size(); ++i) {
+        if (i < subdir.size() && subdir[i] != '\\' && subdir[i] != '/')
+            continue;
+        if (i - start > MAX_NAME_BYTES)
+            return subdir.substr(start, i - start);
+        start = i + 1;
+    }
+    // The file-name part as the splitter takes it, before any cut.
+    const std::size_t separator = name.find_last_of("\\:");
+    const std::string fileName = separator == std::string::npos ? name : name.substr(separator + 1);
+    return fileName.size() > MAX_NAME_BYTES ? fileName : std::string();
+}
+
+std::string printable(const std::string &utf8) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += HEX[byte >> 4];
+            shown += HEX[byte & 0x0F];
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            shown += "\\u00";
+            shown += HEX[next >> 4];
+            shown += HEX[next & 0x0F];
+            ++i;
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
 }
 
 std::string jsonString(const std::string &utf8) {

@@ -22,15 +22,22 @@ std::string userDirectory(const std::string &nativePath);
 int statusFor(const PackageProblem &problem);
 [[noreturn]] void failWith(const PackageProblem &problem);
 
-// Loads the block of setupPath strictly and checks its file table (notes
-// about the table go to notes); ends the command on the first problem.
+// Loads the block of setupPath; ends the command on a problem, also when the
+// file table does not fit into memory.
+void loadBlock(const std::string &setupPath, SetupData &data);
+// Loads the block of setupPath strictly and checks its integrity record and
+// file table (notes about them go to notes); ends the command on the first
+// problem.
 void loadCheckedBlock(const std::string &setupPath, SetupData &data,
                       std::vector<std::string> &notes);
-// Decodes the whole stream beside setupDir without writing it; ends the
-// command when the stream is damaged or runs out. package is the path the
-// user gave, for the message.
+// The note about an integrity record of a later version.
+std::string newerRecordText(const SetupData &data);
+// Decodes the whole stream beside setupDir without writing it, with a bar on
+// stderr when it is a terminal and progressBar is set; ends the command when
+// the stream is damaged or runs out, and with EXIT_CANCELLED on Ctrl-C.
+// package is the path the user gave, for the message.
 StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
-                             const SetupData &data);
+                             const SetupData &data, bool progressBar);
 
 // 0x00BBGGRR as "#RRGGBB".
 std::string colorText(std::uint32_t colorReference);
@@ -39,5 +46,17 @@ std::string colorText(std::uint32_t colorReference);
 std::string dosDateTimeText(std::int32_t dosDateTime);
 // A JSON string literal of UTF-8 text.
 std::string jsonString(const std::string &utf8);
+// The longest file or folder name Linux file systems take, in bytes.
+inline constexpr std::size_t MAX_NAME_BYTES = 255;
+// The first level of a row's target (a level of subdir, or the file-name
+// part of name) longer than MAX_NAME_BYTES, or empty. Takes the names in the
+// form they are written in (UTF-8 for Linux).
+std::string levelTooLong(const std::string &subdir, const std::string &name);
+
+// UTF-8 text made safe to print on a terminal: control characters (C0, DEL,
+// and C1 as U+0080..U+009F) are written as escapes ("\n", "\t", "\x1b",
+// "\u009b"), so that a name or title from a package can neither drive the
+// terminal nor forge a line of output.
+std::string printable(const std::string &utf8);
 
 } // namespace orvanta::cli

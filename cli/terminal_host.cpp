@@ -15,7 +15,10 @@
 #include <unistd.h>
 #endif
 
+#include "core/paths.h"
+#include "extract/volume_reader.h"
 #include "pack/codepage.h"
+#include "platform/platform.h"
 
 namespace orvanta::cli {
 
@@ -203,6 +206,16 @@ bool TerminalHost::ask(const std::string &text, int buttonCount, int labelSet) {
     if (!interactive_ || interrupted()) {
         refusedWithoutTerminal_ = !interactive_;
         return false;
+    }
+    // The engine's only OK/Cancel questions are the disk prompt and the
+    // wrong-disk message; both are about the volume it looks for.
+    if (labelSet == LABELS_OK_CANCEL) {
+        const std::string volume = volumePath(state_.setupDir, state_.volumeNumber);
+        std::fprintf(
+            stderr, "%s is not there%s\n", platform::toNativePath(fileNamePart(volume)).c_str(),
+            state_.setupDir.empty()
+                ? " (looked in the current folder)"
+                : (" (looked in " + platform::toNativePath(state_.setupDir) + ")").c_str());
     }
     std::string choices;
     for (const std::string &label : labels)

@@ -39,6 +39,9 @@ struct InstallState {
     std::int32_t volumeNumber = 1;
     std::int32_t inputFill = 0;
     std::uint16_t inputPos = 1; // 1-based
+    // The last volume refused because its length or hash differs from the
+    // package's integrity record; 0 when none was.
+    std::int32_t wrongVolume = 0;
 
     // Staging writer
     platform::FileHandle stagingHandle = platform::INVALID_FILE;

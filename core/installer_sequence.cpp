@@ -89,7 +89,9 @@ int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
         ui.errorBox(UNABLE_TO_INITIALIZE);
         return 0;
     }
-    if (ui.loadSetupData(data) != 0) {
+    // A record that does not hold together means SETUP.EXE itself was damaged
+    // after packing; its block cannot be trusted either.
+    if (ui.loadSetupData(data) != 0 || data.integrity.state == RecordState::Damaged) {
         ui.errorBox(UNABLE_TO_ACCESS_SETUP_DATA);
         return 0;
     }

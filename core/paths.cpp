@@ -113,6 +113,35 @@ bool ensureDirectory(const std::string &path) {
     return code == 0;
 }
 
+std::uint32_t makeFolder(const std::string &path, std::vector<std::string> &made) {
+    const std::string directory = withoutOneBackslash(path);
+    if (directory.size() <= 2 || directoryExists(directory))
+        return 0;
+    if (platform::findFirst(directory))
+        return platform::ERR_DIRECTORY;
+    // As in createDirectoryTree, a level that cannot be made (a share's
+    // root, say) fails nothing as long as the last one can; a file in the
+    // way of a level can never be passed.
+    if (makeFolder(directoryPart(directory), made) == platform::ERR_DIRECTORY)
+        return platform::ERR_DIRECTORY;
+    const std::uint32_t code = platform::createDirectory(directory);
+    if (code == 0)
+        made.push_back(directory);
+    else if (!directoryExists(directory))
+        return code;
+    return 0;
+}
+
+void removeMadeFolders(const std::vector<std::string> &made) {
+    for (auto level = made.rbegin(); level != made.rend(); ++level)
+        platform::removeDirectory(*level);
+}
+
+std::string folderFailure(const std::string &path, std::uint32_t code) {
+    return platform::toNativePath(path) + ": cannot create the folder (" +
+           platform::systemErrorText(code) + ")";
+}
+
 std::int32_t deleteFile(const std::string &path) {
     return static_cast<std::int32_t>(platform::deleteFile(path));
 }

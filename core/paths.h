@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -40,6 +41,32 @@ bool directoryExists(const std::string &path);
 void createDirectoryTree(const std::string &path, std::int32_t &code);
 // createDirectoryTree from a fresh code; true when it ends at 0.
 bool ensureDirectory(const std::string &path);
+// The tools' form of ensureDirectory: 0 when path is a folder at the end,
+// else the code of the level that failed (ERR_DIRECTORY where a file holds
+// a level's name). Each level it made is added to made, outermost first, so
+// that a run that does not finish can take them away with removeMadeFolders.
+std::uint32_t makeFolder(const std::string &path, std::vector<std::string> &made);
+// Removes the folders of made, innermost first; one that is not empty stays.
+void removeMadeFolders(const std::vector<std::string> &made);
+// "path: cannot create the folder (the system's words for code)", path in
+// the system's own form.
+std::string folderFailure(const std::string &path, std::uint32_t code);
+
+// Makes path with makeFolder and runs work there; when work throws, the
+// levels made for it are removed again. A folder that cannot be made is
+// handed to fail, which throws.
+template <class Work, class Fail>
+auto inMadeFolder(const std::string &path, Work &&work, Fail &&fail) -> decltype(work()) {
+    std::vector<std::string> made;
+    if (const std::uint32_t code = makeFolder(path, made))
+        fail(folderFailure(path, code));
+    try {
+        return work();
+    } catch (...) {
+        removeMadeFolders(made);
+        throw;
+    }
+}
 // 0, or the system's code (2 for a missing file).
 std::int32_t deleteFile(const std::string &path);
 // directory joined with the first of 1.$$$, 2.$$$, ... that names no existing

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "core/pe_image.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -136,13 +137,20 @@ void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data) {
     }
 }
 
-void readBlock(BlockReader &reader, SetupData &data) {
+// The block's offset, as the trailer gives it.
+std::uint32_t readBlock(BlockReader &reader, SetupData &data) {
     std::uint64_t size = 0;
     const std::uint32_t sizeCode = platform::fileSize(reader.handle(), size);
     if (sizeCode != 0)
         reader.fail(static_cast<std::int32_t>(sizeCode));
-    // A file shorter than the trailer gives a negative end, which the signed
-    // seek refuses; so is a file too large for the signed seek to reach.
+    // A signed package ends with its certificate table; the trailer is then
+    // right before that table. A file shorter than the trailer gives a
+    // negative end, which the signed seek refuses; so is a file too large for
+    // the signed seek to reach.
+    if (sizeCode == 0) {
+        PeFileSource source(reader.handle());
+        size = packageEnd(readPeLayout(source, size), size);
+    }
     const std::int64_t endPos = static_cast<std::int64_t>(size) - 4;
     if (endPos > std::numeric_limits<std::int32_t>::max())
         reader.fail(static_cast<std::int32_t>(platform::ERR_NEGATIVE_SEEK));
@@ -174,6 +182,29 @@ void readBlock(BlockReader &reader, SetupData &data) {
     for (std::string &text : data.texts)
         storeString(text);
     readRows(reader, endPos, data);
+    return blockOffset;
+}
+
+// Reads the record and keeps it when it fits the block: its CRCs then go to
+// the rows.
+void readIntegrity(platform::FileHandle handle, std::uint32_t blockOffset, SetupData &data) {
+    IntegrityRecord &record = data.integrity;
+    readIntegrityRecord(handle, blockOffset, record);
+    if (record.state != RecordState::Present)
+        return;
+    const std::size_t volumes = data.volumeCount == 0 ? 1 : data.volumeCount;
+    if (record.volumes.size() != volumes ||
+        record.rowCrcs.size() != static_cast<std::size_t>(data.entryCount)) {
+        record.state = RecordState::Damaged;
+        record.problem = "it does not fit the setup data block";
+        return;
+    }
+    // The list holds the rows in reverse block order.
+    std::size_t index = record.rowCrcs.size();
+    for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
+        row->crc = record.rowCrcs[--index];
+        row->crcKnown = true;
+    }
 }
 
 } // namespace
@@ -207,7 +238,9 @@ std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
 
         std::int32_t date = -1;
         data.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
-        readBlock(reader, data);
+        const std::uint32_t blockOffset = readBlock(reader, data);
+        if (!reader.failed())
+            readIntegrity(handle, blockOffset, data);
     } catch (const std::bad_alloc &) {
         // Memory for a row or a string that cannot be had ends the load like
         // a failed read: its code becomes the result, and the rows before

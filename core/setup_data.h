@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/integrity_record.h"
+
 namespace orvanta {
 
 // Text slots of the block, in stored order.
@@ -40,6 +42,10 @@ struct LibRec {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
     bool overwrite = false;
+    // The CRC-32 of the file's content, when the package's integrity record
+    // gives it.
+    bool crcKnown = false;
+    std::uint32_t crc = 0;
     std::unique_ptr<LibRec> next;
 };
 
@@ -54,6 +60,10 @@ struct SetupData {
     std::unique_ptr<LibRec> fileTable; // head: the block's last row
     std::int32_t entryCount = 0;
     std::int32_t setupFileDate = -1; // local DOS date-time of SETUP.EXE, or -1
+    // Read after the block. Present only when it also fits the block: one
+    // digest per volume (volumeCount, at least one) and one CRC per row,
+    // which are then on the rows too.
+    IntegrityRecord integrity;
 
     SetupData() = default;
     SetupData(const SetupData&) = delete;
@@ -66,10 +76,18 @@ struct SetupData {
 // Result code used when a read delivers fewer bytes than asked.
 inline constexpr std::int32_t SHORT_READ = 100;
 
+// True when the package states its content: its volumes are checked when
+// opened and its files after their split.
+inline bool hasIntegrityRecord(const SetupData &data) {
+    return data.integrity.state == RecordState::Present;
+}
+
 // Loads the block of the running executable. 0 on success, else the Windows
 // error code of the first step that failed, or SHORT_READ.
 std::int32_t loadSetupData(SetupData& data);
-// The same for any package file, in the installer's path form.
+// The same for any package file, in the installer's path form. The block
+// alone decides the result; what became of the integrity record is in
+// data.integrity.
 std::int32_t loadSetupDataFrom(const std::string& path, SetupData& data);
 
 // Frees every row, head first, iteratively; entryCount keeps its value.

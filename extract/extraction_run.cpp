@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/staging_choice.h"
 #include "extract/file_splitter.h"
 #include "extract/lzhuf_decoder.h"
 #include "extract/staging_writer.h"
@@ -50,17 +51,22 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
     const std::int64_t entries = std::max<std::int64_t>(data.entryCount, 0);
     const std::int64_t fileUnit = entries > 0 ? totalSize / (3 * entries) : 0;
     const std::int64_t progressTotal = totalSize + entries * fileUnit;
-    if (progressTotal > std::numeric_limits<std::int32_t>::max())
-        return fail(Outcome::StagingFailed, ERR_FILE_TOO_LARGE, state.stagingPath);
+    if (progressTotal > std::numeric_limits<std::int32_t>::max()) {
+        const std::string unmade = state.stagingPath;
+        state.stagingPath.clear();
+        return fail(Outcome::StagingFailed, ERR_FILE_TOO_LARGE, unmade);
+    }
 
-    std::uint32_t code =
-        platform::openFile(state.stagingPath, platform::Access::ReadWrite, platform::Share::None,
-                           platform::Disposition::CreateAlways, state.stagingHandle);
-    if (code != 0 &&
-        platform::openFile(state.stagingPath, platform::Access::Write, platform::Share::ReadWrite,
-                           platform::Disposition::OpenExisting, state.stagingHandle) != 0) {
+    // A new file only: a file of that name is someone else's (another run
+    // into the same folder, or a link planted there), so the next free
+    // number is taken instead. When none can be made, the name is dropped
+    // so that the cleanup removes nothing it does not own.
+    std::uint32_t code = createStagingFile(state.stagingPath, data, state.stagingHandle);
+    if (code != 0) {
         state.stagingHandle = platform::INVALID_FILE;
-        return fail(Outcome::StagingFailed, code, state.stagingPath);
+        const std::string tried = state.stagingPath;
+        state.stagingPath.clear();
+        return fail(Outcome::StagingFailed, code, tried);
     }
 
     state.volumeNumber = 1;

@@ -3,6 +3,7 @@
 // split into the installation directory.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/host.h"
@@ -18,6 +19,10 @@ struct ExtractionReport {
     // EntryUnsafe: a row whose target entryTargetSafe refuses (errorCode 0);
     // DirectoryFailed: a row's folder could not be made; EntryFailed: a file
     // operation on a row's target failed.
+    // LinkNotFollowed: path is a level of a row's folder that is a link, and
+    // links are not followed. ReadOnlyKept: path is a read-only file that
+    // only forceOverwrite replaces. CrcDiffers: the bytes cut out for a row do
+    // not have the CRC that the package's integrity record gives.
     enum class Outcome {
         Complete,
         Cancelled,
@@ -26,7 +31,10 @@ struct ExtractionReport {
         EntryUnsafe,
         DirectoryFailed,
         EntryFailed,
-        SplitFailed
+        SplitFailed,
+        LinkNotFollowed,
+        ReadOnlyKept,
+        CrcDiffers
     };
     Outcome outcome = Outcome::Complete;
     std::uint32_t errorCode = 0; // Windows error code of the failing step, if any
@@ -35,12 +43,25 @@ struct ExtractionReport {
 
 struct ExtractionOptions {
     // Write every target under a temporary name beside it and rename it into
-    // place once it is whole and dated (the command-line tool's mode).
+    // place once it is whole and dated (the command-line tool's mode). A
+    // read-only file is then replaced only with forceOverwrite, on every
+    // system alike (Windows refuses to rename over one).
     bool viaTemporaryName = false;
     // Replace existing files whatever the entry's overwrite flag says.
     bool forceOverwrite = false;
+    // Follow a level of a row's folder that is a symbolic link (or a
+    // junction). When false, such a row fails; the installation directory
+    // itself may still be one.
+    bool followLinks = true;
+    // Of the rows that write the same file, write only the one that would be
+    // left in place if every row were written in turn, instead of writing
+    // that file again for each of them.
+    bool lastRowPerTarget = false;
     // Filled in when not null.
     ExtractionReport *report = nullptr;
+    // Called for each row once it is done: written, or kept because the
+    // target exists and may not be replaced.
+    std::function<void(const std::string &target, bool written)> entryDone;
 };
 
 // Uses state.setupDir, installDir, stagingPath, the I/O buffers and the abort

@@ -1,19 +1,38 @@
 #include "extract/file_splitter.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
+#include "core/crc32.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta {
 
 namespace {
 
-const char *const PART_SUFFIX = ".orvanta-part";
-// The longest file name most file systems take. A target name near it keeps
-// only what fits of itself in its temporary name.
-constexpr std::size_t MAX_FILE_NAME = 255;
+// copyData's result when the bytes cut out for a row do not have the CRC
+// that the integrity record gives. Bit 29 marks a code as the application's
+// own: no system call returns one.
+constexpr std::uint32_t CRC_MISMATCH = 0x20000000u | 23u;
+
+// The levels of subdir that name a folder: empty and "." levels left out.
+std::vector<std::string> folderLevels(const std::string &subdir) {
+    std::vector<std::string> levels;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= subdir.size(); ++i) {
+        if (i < subdir.size() && !isPathSeparator(subdir[i]))
+            continue;
+        std::string level = subdir.substr(start, i - start);
+        start = i + 1;
+        if (!level.empty() && level != ".")
+            levels.push_back(std::move(level));
+    }
+    return levels;
+}
 
 } // namespace
 
@@ -44,6 +63,8 @@ bool FileSplitter::splitAll() {
         reportFailure(ExtractionReport::Outcome::SplitFailed, code, state_.stagingPath);
         return false;
     }
+    if (options_.lastRowPerTarget)
+        findRowsWrittenOver();
     bool ok = true;
     for (const LibRec *entry = data_.fileTable.get(); entry != nullptr && ok;
          entry = entry->next.get()) {
@@ -67,6 +88,13 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
         reportFailure(Outcome::EntryUnsafe, 0, joinPath(directory, entry.name));
         return Outcome::EntryUnsafe;
     }
+    if (!options_.followLinks) {
+        const std::string link = linkOnTheWay(entry.subdir);
+        if (!link.empty()) {
+            reportFailure(Outcome::LinkNotFollowed, 0, link);
+            return Outcome::LinkNotFollowed;
+        }
+    }
     if (!entry.subdir.empty()) {
         std::int32_t directoryCode = 0;
         createDirectoryTree(directory, directoryCode);
@@ -84,9 +112,34 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
         platform::upperCaseAnsi(data_.mainProgram) == platform::upperCaseAnsi(entry.name))
         state_.mainProgramPath = target;
 
-    const bool mayReplace = entry.overwrite || options_.forceOverwrite;
-    if (!mayReplace && fileExists(target))
+    if (writtenOver_.count(&entry) != 0)
         return Outcome::Complete;
+    const bool mayReplace = entry.overwrite || options_.forceOverwrite;
+    if (!mayReplace && fileExists(target)) {
+        if (options_.entryDone)
+            options_.entryDone(target, false);
+        return Outcome::Complete;
+    }
+
+    // Windows renames over no read-only file; the POSIX rename would, so the
+    // tool refuses there too, and with force clears the flag first on both.
+    bool wasReadOnly = false;
+    platform::FoundEntry found;
+    if (options_.viaTemporaryName && !platform::isLink(target) &&
+        platform::findFirst(target, &found) &&
+        (found.attributes & (platform::ATTR_READONLY | platform::ATTR_DIRECTORY)) ==
+            platform::ATTR_READONLY) {
+        if (!options_.forceOverwrite) {
+            reportFailure(Outcome::ReadOnlyKept, platform::ERR_ACCESS_DENIED, target);
+            return Outcome::ReadOnlyKept;
+        }
+        const std::uint32_t code = platform::setReadOnly(target, false);
+        if (code != 0) {
+            reportFailure(Outcome::EntryFailed, code, target);
+            return Outcome::EntryFailed;
+        }
+        wasReadOnly = true;
+    }
 
     const bool ownStaging = staging_ == platform::INVALID_FILE;
     if (ownStaging) {
@@ -106,10 +159,51 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
         platform::closeFile(staging_);
         staging_ = platform::INVALID_FILE;
     }
-    if (code == 0)
+    if (code != 0 && wasReadOnly)
+        platform::setReadOnly(target, true); // the old file stays as it was
+    if (code == 0) {
+        if (options_.entryDone)
+            options_.entryDone(target, true);
         return Outcome::Complete;
-    reportFailure(Outcome::EntryFailed, code, target);
-    return Outcome::EntryFailed;
+    }
+    const Outcome outcome = code == CRC_MISMATCH ? Outcome::CrcDiffers : Outcome::EntryFailed;
+    reportFailure(outcome, code == CRC_MISMATCH ? 0 : code, target);
+    return outcome;
+}
+
+std::string FileSplitter::linkOnTheWay(const std::string &subdir) const {
+    std::string path = state_.installDir;
+    for (const std::string &level : folderLevels(subdir)) {
+        path = joinPath(path, level);
+        if (platform::isLink(path))
+            return path;
+    }
+    return std::string();
+}
+
+void FileSplitter::findRowsWrittenOver() {
+    // Writing the rows in turn leaves in place the last one that may replace
+    // the file, or, when none may, the first (written only if the file is
+    // not there yet). Every other row of that target is written over.
+    struct Target {
+        const LibRec *kept = nullptr;
+        std::vector<const LibRec *> rows;
+    };
+    std::map<std::string, Target> targets;
+    for (const LibRec *row = data_.fileTable.get(); row != nullptr; row = row->next.get()) {
+        std::string key;
+        for (const std::string &level : folderLevels(row->subdir))
+            key += level + '\\';
+        Target &target = targets[platform::nameMatchForm(key + fileNamePart(row->name))];
+        if (target.kept == nullptr || row->overwrite || options_.forceOverwrite)
+            target.kept = row;
+        target.rows.push_back(row);
+    }
+    writtenOver_.clear();
+    for (const auto &named : targets)
+        for (const LibRec *row : named.second.rows)
+            if (row != named.second.kept)
+                writtenOver_.insert(row);
 }
 
 // Creates path and fills it with the entry's bytes, dated; deletes it again
@@ -121,11 +215,21 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
         platform::openFile(path, platform::Access::Write, platform::Share::None, disposition, out);
     if (code != 0)
         return code;
+    code = copyData(out, entry);
+    const std::uint32_t closeCode = platform::closeFile(out);
+    if (code == 0)
+        code = closeCode;
+    if (code != 0)
+        platform::deleteFile(path);
+    return code;
+}
 
+std::uint32_t FileSplitter::copyData(platform::FileHandle out, const LibRec &entry) {
     // Offsets of 2^31 and more fail here, as a signed file pointer would.
-    code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
+    std::uint32_t code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
     std::uint8_t buffer[IO_BLOCK];
     std::uint32_t remaining = entry.size;
+    std::uint32_t crc = 0;
     while (code == 0 && remaining > 0) {
         const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, IO_BLOCK));
         std::uint32_t got = 0;
@@ -137,42 +241,29 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
             code = platform::ERR_HANDLE_EOF;
             break;
         }
+        if (entry.crcKnown)
+            crc = crc32Update(crc, buffer, got);
         std::uint32_t written = 0;
         code = platform::writeFile(out, buffer, got, written);
         if (code == 0 && written != got)
             code = platform::ERR_DISK_FULL;
         remaining -= got;
     }
+    if (code == 0 && entry.crcKnown && crc != entry.crc)
+        code = CRC_MISMATCH;
     if (code == 0 && data_.setupFileDate != -1)
         platform::setFileDosDateTime(out, data_.setupFileDate); // outcome not consulted
-
-    const std::uint32_t closeCode = platform::closeFile(out);
-    if (code == 0)
-        code = closeCode;
-    if (code != 0)
-        platform::deleteFile(path);
     return code;
 }
 
 std::uint32_t FileSplitter::writeViaTemporaryName(const std::string &target, const LibRec &entry,
                                                   bool replace) {
-    // A name of our own beside the target, never one that is already taken.
-    const std::string directory = directoryPart(target);
-    const std::string fileName = fileNamePart(target);
-    std::string temporary;
-    std::uint32_t code = platform::ERR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && (code == platform::ERR_FILE_EXISTS ||
-                                            code == platform::ERR_ALREADY_EXISTS);
-         ++attempt) {
-        const std::string suffix = PART_SUFFIX + (attempt == 0 ? "" : std::to_string(attempt));
-        temporary = directory + fileName.substr(0, MAX_FILE_NAME - suffix.size()) + suffix;
-        code = copyInto(temporary, entry, platform::Disposition::CreateNew);
-    }
-    if (code != 0)
-        return code;
-    code = platform::moveFile(temporary, target, replace);
-    if (code != 0)
-        platform::deleteFile(temporary);
+    platform::TemporaryFile temporary;
+    std::uint32_t code = temporary.create(target);
+    if (code == 0)
+        code = copyData(temporary.handle(), entry);
+    if (code == 0)
+        code = temporary.commit(replace);
     return code;
 }
 

@@ -2,6 +2,7 @@
 // Cuts the decoded stream in the staging file into the package's files.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/entry_target.h"
@@ -29,8 +30,14 @@ public:
     bool splitAll();
 
     // One row: Complete when written or skipped (it exists and may not be
-    // replaced); EntryUnsafe for a row that entryTargetSafe refuses, before
-    // anything is created; DirectoryFailed when its folder cannot be made;
+    // replaced, or a later row writes the same file and
+    // options.lastRowPerTarget is set); EntryUnsafe for a row that
+    // entryTargetSafe refuses, before anything is created; LinkNotFollowed
+    // for a row whose folder passes through a link while links are not
+    // followed; ReadOnlyKept for a read-only target without forceOverwrite;
+    // CrcDiffers when the bytes cut out do not have the CRC that the
+    // integrity record gives (the target is deleted); DirectoryFailed when
+    // its folder cannot be made;
     // EntryFailed when a file operation on the target fails, SplitFailed when
     // the staging file cannot be opened. The report gets the system's code
     // where there is one (ERR_HANDLE_EOF when the staging file ends inside
@@ -41,8 +48,14 @@ public:
     ExtractionReport::Outcome splitEntry(const LibRec &entry);
 
 private:
+    // The first level of installDir\subdir that is a link, or empty.
+    std::string linkOnTheWay(const std::string &subdir) const;
+    // Marks the rows that a later row of the same target writes over.
+    void findRowsWrittenOver();
     std::uint32_t copyInto(const std::string &path, const LibRec &entry,
                            platform::Disposition disposition);
+    // The entry's bytes from the staging file into out, dated.
+    std::uint32_t copyData(platform::FileHandle out, const LibRec &entry);
     std::uint32_t writeViaTemporaryName(const std::string &target, const LibRec &entry,
                                         bool replace);
     void reportFailure(ExtractionReport::Outcome outcome, std::uint32_t code,
@@ -53,6 +66,7 @@ private:
     Host &host_;
     const ExtractionOptions &options_;
     platform::FileHandle staging_ = platform::INVALID_FILE;
+    std::set<const LibRec *> writtenOver_;
 };
 
 } // namespace orvanta

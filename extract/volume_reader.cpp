@@ -11,9 +11,28 @@ std::string volumePath(const std::string &setupDir, std::int32_t number) {
 
 namespace {
 
-bool tryOpen(InstallState &state, const std::string &path) {
-    return platform::openFile(path, platform::Access::Read, platform::Share::None,
-                              platform::Disposition::OpenExisting, state.volumeHandle) == 0;
+enum class Opened { Yes, Missing, Wrong };
+
+// With an integrity record, a volume counts as there only when its length
+// and hash are the record's; read once here, before any of it is decoded.
+Opened tryOpen(InstallState &state, const SetupData &data, const std::string &path,
+               std::int32_t number) {
+    if (platform::openFile(path, platform::Access::Read, platform::Share::None,
+                           platform::Disposition::OpenExisting, state.volumeHandle) != 0)
+        return Opened::Missing;
+    if (!hasIntegrityRecord(data) ||
+        static_cast<std::size_t>(number) > data.integrity.volumes.size())
+        return Opened::Yes;
+    std::uint64_t length = 0;
+    const VolumeCheck check =
+        checkVolume(state.volumeHandle, data.integrity.volumes[number - 1], length);
+    // Without the system's hash the length is all that can be compared.
+    if (check == VolumeCheck::Matches || check == VolumeCheck::HashFailed)
+        return Opened::Yes;
+    platform::closeFile(state.volumeHandle);
+    state.volumeHandle = platform::INVALID_FILE;
+    state.wrongVolume = number;
+    return Opened::Wrong;
 }
 
 } // namespace
@@ -21,13 +40,17 @@ bool tryOpen(InstallState &state, const std::string &path) {
 bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number) {
     const std::string prompt = data.text(TEXT_DISK_PROMPT) + std::to_string(number);
     const std::string path = volumePath(state.setupDir, number);
-    bool opened = tryOpen(state, path);
+    Opened result = tryOpen(state, data, path, number);
+    // A volume that is there but not the package's is the wrong disk at once.
+    if (result == Opened::Wrong)
+        host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
+    bool opened = result == Opened::Yes;
     while (!opened && state.keepGoing != 0) {
         if (!host.ask(prompt, 2, LABELS_OK_CANCEL)) {
             state.keepGoing = 0;
             break;
         }
-        opened = tryOpen(state, path);
+        opened = tryOpen(state, data, path, number) == Opened::Yes;
         if (!opened)
             host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
     }

@@ -16,6 +16,7 @@
 #include "pack/manifest.h"
 #include "pack/package_writer.h"
 #include "platform/platform.h"
+#include "tests/unit/test_support.h"
 
 using namespace orvanta;
 namespace fs = std::filesystem;
@@ -101,7 +102,7 @@ int main(int argc, char **argv) {
 
         const std::string work = fuzz::scratchDir();
         const std::string stub = joinPath(work, "stub.exe");
-        fuzz::writeFile(stub, Bytes{'M', 'Z', 0x90, 0, 's', 't', 'u', 'b'});
+        fuzz::writeFile(stub, test::stubImage());
 
         for (const SeedPackage &seed : PACKAGES) {
             Manifest manifest;

@@ -27,6 +27,17 @@ constexpr const char *TOP_KEYS[] = {"name",       "mainProgram", "volumeSize",
 constexpr const char *FILE_KEYS[] = {"source", "folder", "name", "subdir", "overwrite"};
 constexpr const char *NOT_IN_FILE_NAMES = "\\/:*?\"<>|";
 
+// True when text, written without quotes, is a TOML date or date-time.
+bool isTomlDate(const std::string &text) {
+    try {
+        const toml::table table = toml::parse("release = " + text);
+        const toml::node *node = table.get("release");
+        return node && (node->is_date() || node->is_date_time());
+    } catch (const toml::parse_error &) {
+        return false;
+    }
+}
+
 class Reader {
 public:
     Reader(std::string shownPath, const fs::path &baseDir, const ManifestDefines &defines)
@@ -165,6 +176,11 @@ public:
             time = dateTime->get().time;
         } else if (const auto *dateOnly = node->as_date()) {
             date = dateOnly->get();
+        } else if (const auto *quoted = node->as_string(); quoted && isTomlDate(quoted->get())) {
+            fail(node->source(), "release",
+                 "\"" + quoted->get() +
+                     "\" is a string; a date is written without quotes, such as "
+                     "release = 2024-05-01T12:00:00");
         } else {
             fail(node->source(), "release", "must be a date such as 2024-05-01T12:00:00");
         }
@@ -219,8 +235,18 @@ public:
         return out;
     }
 
+    // A row's target is the fault of the key that gave it: subdir when the
+    // folder alone is refused, else the one that named the file.
+    struct TargetKeys {
+        const toml::source_region *subdirAt;
+        std::string subdirKey;
+        const toml::source_region *nameAt;
+        std::string nameKey;
+    };
+
     void addFile(Manifest &manifest, const fs::path &source, std::string name, std::string dir,
-                 bool overwrite, const toml::source_region &at, const std::string &key) const {
+                 bool overwrite, const toml::source_region &at, const std::string &key,
+                 const TargetKeys &target) const {
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
         if (error || !fs::exists(status))
@@ -238,15 +264,19 @@ public:
         file.overwrite = overwrite;
         file.size = size;
         const std::string problem = entryTargetProblem(file.subdir, file.name);
-        if (!problem.empty())
-            fail(at, key, problem);
+        if (!problem.empty()) {
+            if (!file.subdir.empty() && !entryTargetProblem(file.subdir, "X").empty())
+                fail(*target.subdirAt, target.subdirKey, problem);
+            fail(*target.nameAt, target.nameKey, problem);
+        }
         manifest.files.push_back(std::move(file));
     }
 
     // Files of a folder in byte order of their names, then its sub-folders in
     // the same order, each after the files of its parent.
     void addFolder(Manifest &manifest, const fs::path &folder, const std::string &dir,
-                   bool overwrite, const toml::source_region &at, const std::string &key) const {
+                   bool overwrite, const toml::source_region &at, const std::string &key,
+                   const TargetKeys &target) const {
         std::vector<fs::path> files;
         std::vector<fs::path> folders;
         std::error_code error;
@@ -269,7 +299,7 @@ public:
         for (const fs::path &file : files) {
             const std::string shown = file.u8string();
             addFile(manifest, file, fileName(file.filename().u8string(), at, key + " " + shown),
-                    dir, overwrite, at, key);
+                    dir, overwrite, at, key, target);
         }
         for (const fs::path &sub : folders) {
             const std::string shown = sub.u8string();
@@ -277,7 +307,7 @@ public:
             const std::string subDir = dir.empty() ? name : dir + "\\" + name;
             if (subDir.size() > MAX_BLOCK_STRING)
                 fail(at, key, shown + ": its subdir would exceed 255 bytes");
-            addFolder(manifest, sub, subDir, overwrite, at, key);
+            addFolder(manifest, sub, subDir, overwrite, at, key, target);
         }
     }
 
@@ -306,16 +336,25 @@ public:
             if (!fs::is_directory(path, error))
                 fail(where(entry, "folder"), "files.folder",
                      "cannot find the folder " + path.u8string());
-            addFolder(manifest, path, dir, overwrite, where(entry, "folder"), "files.folder");
+            // A folder's own levels become subdir levels: the folder key
+            // holds the fault of any of them.
+            const TargetKeys target{&where(entry, "folder"), "files.folder",
+                                    &where(entry, "folder"), "files.folder"};
+            addFolder(manifest, path, dir, overwrite, where(entry, "folder"), "files.folder",
+                      target);
             return;
         }
         const fs::path path = baseDir_ / fs::u8path(source);
         bool hasName = false;
         const std::string nameText =
             text(entry, "name", "files.name", path.filename().u8string(), &hasName);
-        const std::string name = fileName(nameText, where(entry, hasName ? "name" : "source"),
-                                          hasName ? "files.name" : "files.source");
-        addFile(manifest, path, name, dir, overwrite, where(entry, "source"), "files.source");
+        const std::string nameKey = hasName ? "name" : "source";
+        const std::string name = fileName(nameText, where(entry, nameKey), "files." + nameKey);
+        const TargetKeys target{&where(entry, entry.get("subdir") ? "subdir" : nameKey),
+                                entry.get("subdir") ? "files.subdir" : "files." + nameKey,
+                                &where(entry, nameKey), "files." + nameKey};
+        addFile(manifest, path, name, dir, overwrite, where(entry, "source"), "files.source",
+                target);
     }
 
     Manifest read(const toml::table &root) const {
@@ -347,8 +386,23 @@ public:
         for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot) {
             const std::string key = textSlotKey(slot);
             const std::size_t index = static_cast<std::size_t>(slot);
-            manifest.texts[index] = blockString(text(*texts, key, "texts." + key, defaults[index]),
-                                                where(*texts, key), "texts." + key);
+            bool given = false;
+            const std::string value = text(*texts, key, "texts." + key, defaults[index], &given);
+            if (given) {
+                manifest.texts[index] = blockString(value, where(*texts, key), "texts." + key);
+                continue;
+            }
+            // A text the manifest leaves out is made from the name: a fault
+            // in it is the name's, and texts.KEY is the way around it.
+            std::string windows1252;
+            std::string problem;
+            if (utf8ToWindows1252(value, windows1252, problem) &&
+                windows1252.size() > MAX_BLOCK_STRING)
+                fail(where(root, "name"), "name",
+                     "too long for the text texts." + key + " made from it (" +
+                         std::to_string(windows1252.size()) +
+                         " bytes, at most 255 fit); shorten the name or give texts." + key);
+            manifest.texts[index] = blockString(value, where(root, "name"), "name");
         }
 
         const toml::node *files = root.get("files");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/crc32.h"
 #include "core/paths.h"
 #include "extract/lzhuf_decoder.h"
 #include "pack/entry_safety.h"
@@ -157,7 +158,7 @@ private:
                 if (code != 0) {
                     handle_ = platform::INVALID_FILE;
                     problem_ = problemOf(PackageProblem::Kind::MissingVolume, path,
-                                         "cannot open (" + systemErrorText(code) + ")");
+                                         "cannot open (" + platform::systemErrorText(code) + ")");
                     return false;
                 }
             }
@@ -167,7 +168,7 @@ private:
             if (code != 0) {
                 problem_ =
                     problemOf(PackageProblem::Kind::Unreadable, volumePath(setupDir_, number_),
-                              "cannot read (" + systemErrorText(code) + ")");
+                              "cannot read (" + platform::systemErrorText(code) + ")");
                 closeCurrent();
                 return false;
             }
@@ -198,15 +199,97 @@ private:
     PackageProblem problem_;
 };
 
-struct CountingSink {
-    std::uint64_t count = 0;
-    void operator()(std::uint8_t *, std::uint16_t size, std::uint16_t &actual) {
+// Counts the decoded bytes and, for the rows whose CRC is known, computes
+// the CRC of each row's span of the stream as it passes.
+class CheckingSink {
+public:
+    explicit CheckingSink(const std::vector<const LibRec *> &rows) {
+        for (const LibRec *row : rows)
+            if (row->crcKnown)
+                spans_.push_back({row, 0});
+        std::sort(spans_.begin(), spans_.end(),
+                  [](const Span &a, const Span &b) { return a.row->offset < b.row->offset; });
+    }
+
+    void operator()(std::uint8_t *buffer, std::uint16_t size, std::uint16_t &actual) {
+        const std::uint64_t start = count;
         count += size;
         actual = size;
+        if (progress && *progress && !(*progress)(std::min(count, total), total)) {
+            stopped = true;
+            *keepGoing = 0;
+        }
+        while (next_ < spans_.size() && spans_[next_].row->offset < count)
+            active_.push_back(next_++);
+        for (std::size_t i = 0; i < active_.size();) {
+            Span &span = spans_[active_[i]];
+            const std::uint64_t from = std::max<std::uint64_t>(span.row->offset, start);
+            const std::uint64_t to =
+                std::min<std::uint64_t>(std::uint64_t{span.row->offset} + span.row->size, count);
+            if (to > from)
+                span.crc = crc32Update(span.crc, buffer + (from - start), to - from);
+            if (std::uint64_t{span.row->offset} + span.row->size <= count) {
+                active_[i] = active_.back();
+                active_.pop_back();
+            } else {
+                ++i;
+            }
+        }
     }
+
+    // The first row in block order whose CRC differs, or null.
+    const LibRec *firstDiffering(const std::vector<const LibRec *> &rows) const {
+        for (const LibRec *row : rows)
+            for (const Span &span : spans_)
+                if (span.row == row && span.crc != row->crc)
+                    return row;
+        return nullptr;
+    }
+
+    std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    const StreamProgress *progress = nullptr;
+    std::int32_t *keepGoing = nullptr;
+    bool stopped = false;
+
+private:
+    struct Span {
+        const LibRec *row;
+        std::uint32_t crc;
+    };
+    std::vector<Span> spans_;
+    std::vector<std::size_t> active_;
+    std::size_t next_ = 0;
 };
 
+std::string rowName(const LibRec &row) {
+    return platform::toNativePath(row.subdir.empty() ? row.name : joinPath(row.subdir, row.name));
+}
+
 } // namespace
+
+std::string packageAbsence(const PeLayout &layout, std::uint64_t end) {
+    if (!layout.isPe)
+        return "not a setup program (not a Windows executable)";
+    if (end <= layout.imageEnd + MAX_IMAGE_PADDING)
+        return "a setup program with no package appended";
+    return {};
+}
+
+PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
+    fileSize = 0;
+    platform::FileHandle handle = platform::INVALID_FILE;
+    if (platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
+                           platform::Disposition::OpenExisting, handle) != 0)
+        return {};
+    PeLayout layout;
+    if (platform::fileSize(handle, fileSize) == 0) {
+        PeFileSource source(handle);
+        layout = readPeLayout(source, fileSize);
+    }
+    platform::closeFile(handle);
+    return layout;
+}
 
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
     using Kind = PackageProblem::Kind;
@@ -216,22 +299,26 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
                            platform::Disposition::OpenExisting, handle);
     if (code != 0)
         return problemOf(Kind::Unreadable, setupPath,
-                         "cannot open (" + systemErrorText(code) + ")");
+                         "cannot open (" + platform::systemErrorText(code) + ")");
     std::uint64_t size = 0;
     std::string problem;
     Kind kind = Kind::Damaged;
     code = platform::fileSize(handle, size);
+    PeFileSource source(handle);
+    const PeLayout layout = code == 0 ? readPeLayout(source, size) : PeLayout{};
+    // A signed package ends with its certificate table, after the trailer.
+    const std::uint64_t end = packageEnd(layout, size);
     if (code != 0) {
-        problem = "cannot read (" + systemErrorText(code) + ")";
+        problem = "cannot read (" + platform::systemErrorText(code) + ")";
         kind = Kind::Unreadable;
-    } else if (size < 4) {
-        problem = "too short to be a package (no trailer)";
-    } else if (size - 4 >= SIGNED_LIMIT) {
+    } else if (!(problem = packageAbsence(layout, end)).empty()) {
+        kind = Kind::NotPackage;
+    } else if (end - 4 >= SIGNED_LIMIT) {
         problem = "too large to be a package";
     } else {
         BufferedFile file(handle);
         std::uint32_t offset = 0;
-        const std::uint64_t endPos = size - 4;
+        const std::uint64_t endPos = end - 4;
         if (file.seek(endPos) != 0 || !file.u32(offset)) {
             problem = "cannot read the trailer";
         } else if (offset > endPos) {
@@ -250,7 +337,8 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
         return problemOf(Kind::Damaged, setupPath, "the setup data block is cut short");
     if (code != 0)
         return problemOf(Kind::Unreadable, setupPath,
-                         "cannot read the setup data block (" + systemErrorText(code) + ")");
+                         "cannot read the setup data block (" + platform::systemErrorText(code) +
+                             ")");
     return {};
 }
 
@@ -334,13 +422,14 @@ PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData 
                                      code == platform::ERR_PATH_NOT_FOUND
                                  ? "missing (volume " + std::to_string(number) + " of " +
                                        std::to_string(volumesUsed(data)) + ")"
-                                 : "cannot open (" + systemErrorText(code) + ")");
+                                 : "cannot open (" + platform::systemErrorText(code) + ")");
         platform::closeFile(handle);
     }
     return {};
 }
 
-PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats) {
+PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats,
+                           const StreamProgress &progress) {
     stats = StreamStats{};
     const std::uint32_t count = volumesUsed(data);
     for (std::uint32_t number = 1; number <= count; ++number) {
@@ -355,15 +444,23 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         }
         if (code != 0)
             return problemOf(PackageProblem::Kind::MissingVolume, path,
-                             "cannot open (" + systemErrorText(code) + ")");
+                             "cannot open (" + platform::systemErrorText(code) + ")");
         stats.volumeBytes += size;
     }
 
     std::int32_t keepGoing = 1;
     VolumeChain source(setupDir, count, keepGoing);
-    CountingSink sink;
+    const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
+    CheckingSink sink(rows);
+    sink.total = data.totalSize;
+    sink.progress = &progress;
+    sink.keepGoing = &keepGoing;
     stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
     stats.decodedBytes = sink.count;
+    if (sink.stopped) {
+        stats.stopped = true;
+        return {};
+    }
     if (source.problem())
         return source.problem();
     if (stats.bitsUsed > stats.volumeBytes * 8) {
@@ -373,6 +470,84 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
                              std::to_string(missing) +
                              " more bytes are needed to decode totalSize " +
                              std::to_string(data.totalSize) + " (a volume is truncated)");
+    }
+    if (const LibRec *row = sink.firstDiffering(rows)) {
+        PackageProblem problem;
+        problem.kind = PackageProblem::Kind::Damaged;
+        problem.file = rowName(*row);
+        problem.problem = "CRC differs";
+        return problem;
+    }
+    return {};
+}
+
+PackageProblem recordProblem(const std::string &setupPath, const SetupData &data) {
+    if (data.integrity.state != RecordState::Damaged)
+        return {};
+    return problemOf(PackageProblem::Kind::Damaged, setupPath,
+                     "the integrity record is damaged (" + std::string(data.integrity.problem) +
+                         ")");
+}
+
+PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data) {
+    using Kind = PackageProblem::Kind;
+    const std::uint32_t count = volumesUsed(data);
+    const bool recorded = hasIntegrityRecord(data);
+    std::vector<std::uint64_t> lengths;
+    for (std::uint32_t number = 1; number <= count; ++number) {
+        const std::string path = volumePath(setupDir, number);
+        platform::FileHandle handle = platform::INVALID_FILE;
+        std::uint32_t code = platform::openFile(path, platform::Access::Read, platform::Share::Read,
+                                                platform::Disposition::OpenExisting, handle);
+        if (code != 0)
+            return problemOf(Kind::MissingVolume, path,
+                             "cannot open (" + platform::systemErrorText(code) + ")");
+        std::uint64_t length = 0;
+        VolumeCheck check = VolumeCheck::Matches;
+        if (recorded)
+            check = checkVolume(handle, data.integrity.volumes[number - 1], length);
+        else if (platform::fileSize(handle, length) != 0)
+            check = VolumeCheck::ReadFailed;
+        platform::closeFile(handle);
+        lengths.push_back(length);
+        switch (check) {
+        case VolumeCheck::Matches:
+            break;
+        case VolumeCheck::WrongLength: {
+            PackageProblem problem =
+                problemOf(Kind::Damaged, path,
+                          "is " + std::to_string(length) + " bytes; the record says " +
+                              std::to_string(data.integrity.volumes[number - 1].length));
+            problem.separator = " ";
+            return problem;
+        }
+        case VolumeCheck::WrongContent:
+            return problemOf(Kind::Damaged, path,
+                             "content differs from the package's record (a damaged or swapped "
+                             "volume)");
+        case VolumeCheck::HashFailed:
+            return problemOf(Kind::Unreadable, path, "cannot compute its SHA-256");
+        case VolumeCheck::ReadFailed:
+            return problemOf(Kind::Unreadable, path, "cannot read");
+        }
+    }
+    if (recorded || count < 2)
+        return {};
+    // The packer cuts every volume but the last at one size, so the longest
+    // of them has it; one shorter than that was cut short.
+    const auto longest = std::max_element(lengths.begin(), lengths.end() - 1);
+    for (std::uint32_t number = 1; number < count; ++number) {
+        if (lengths[number - 1] < *longest) {
+            const auto other = static_cast<std::uint32_t>(longest - lengths.begin()) + 1;
+            PackageProblem problem =
+                problemOf(Kind::Damaged, volumePath(setupDir, number),
+                          "is " + std::to_string(lengths[number - 1]) + " bytes; " +
+                              volumeFileName(other) + " is " + std::to_string(*longest) +
+                              ", and every volume but the last has the same length (a "
+                              "truncated volume)");
+            problem.separator = " ";
+            return problem;
+        }
     }
     return {};
 }

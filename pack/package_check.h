@@ -7,26 +7,44 @@
 // None means the check passed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/pe_image.h"
 #include "core/setup_data.h"
 
 namespace orvanta {
 
 struct PackageProblem {
-    enum class Kind { None, Unreadable, Damaged, MissingVolume };
+    // NotPackage: not a setup program at all, or one with no package appended.
+    enum class Kind { None, Unreadable, Damaged, MissingVolume, NotPackage };
     Kind kind = Kind::None;
     std::string file; // native path form
     std::string problem;
+    std::string separator = ": "; // between file and problem
 
     explicit operator bool() const { return kind != Kind::None; }
-    std::string message() const { return file + ": " + problem; }
+    std::string message() const { return file + separator + problem; }
 };
 
+// Bytes behind a program's image that are not yet a package: the zero
+// padding that a signer (or the packer) puts before a certificate table.
+// Anything longer is a package, whole or damaged.
+inline constexpr std::uint64_t MAX_IMAGE_PADDING = 7;
+
+// Why a file with this layout, whose package part ends at end (see
+// packageEnd), holds no package; empty when it may hold one.
+std::string packageAbsence(const PeLayout &layout, std::uint64_t end);
+
+// The PE layout of the file at path (installer form); not a PE file when it
+// cannot be read. fileSize gets the file's size.
+PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize);
+
 // Loads the block of setupPath (installer path form) into data after
-// checking that the trailer points inside the file and that the header, the
-// texts and whole rows fill the block exactly up to the trailer.
+// checking that it is a setup program with a package appended, that the
+// trailer (before the certificate table of a signed one) points inside the file and that the
+// header, the texts and whole rows fill the block exactly up to the trailer.
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data);
 
 // Every row: a target inside the installation directory, data inside the
@@ -43,14 +61,31 @@ std::string volumePath(const std::string &setupDir, std::uint32_t number);
 // The first of DISK1.CMP ... that is missing beside the package.
 PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data);
 
+// What the volumes' lengths and contents say, before anything is decoded.
+// With an integrity record: each volume in turn has the record's length and
+// SHA-256. Without one: every volume but the last has DISK1.CMP's length, as
+// the packer cuts them, so a truncated middle volume is named rather than
+// the last. The volumes must all be present.
+PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data);
+
+// The problem a damaged integrity record makes (empty when it is not).
+PackageProblem recordProblem(const std::string &setupPath, const SetupData &data);
+
 struct StreamStats {
     std::uint64_t volumeBytes = 0; // all volumes together
     std::uint64_t bitsUsed = 0;    // by the decoded symbols
     std::uint64_t decodedBytes = 0;
+    bool stopped = false; // the progress callback asked to stop
 };
+// Told the bytes decoded so far and totalSize; false stops the decode.
+using StreamProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 // Decodes totalSize bytes from the volumes, discarding them, and fails when
-// the stream runs out before the end. No prompt: a missing volume is a problem.
-PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats);
+// the stream runs out before the end. No prompt: a missing volume is a
+// problem. Rows whose CRC the integrity record gives are checked on the way;
+// the first that differs is named. Stopped by progress, it answers no
+// problem and sets stats.stopped.
+PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats,
+                           const StreamProgress &progress = {});
 
 // Rows in the order of the block (the loaded list holds them reversed).
 std::vector<const LibRec *> rowsInBlockOrder(const SetupData &data);

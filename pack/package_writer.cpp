@@ -3,51 +3,46 @@
 #include <fstream>
 #include <memory>
 
+#include "core/crc32.h"
+#include "core/integrity_record.h"
 #include "core/paths.h"
+#include "core/pe_image.h"
 #include "pack/entry_safety.h"
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
+#include "pack/package_check.h"
 #include "pack/package_date.h"
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 namespace orvanta {
 
 namespace {
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
-constexpr const char *TEMPORARY_SUFFIX = ".orvanta-part";
-
 // An output under a temporary name beside its final one; removed unless
 // committed.
 class OutputFile {
 public:
-    explicit OutputFile(std::string finalPath)
-        : finalPath_(std::move(finalPath)), temporaryPath_(finalPath_ + TEMPORARY_SUFFIX) {
-        const std::uint32_t code =
-            platform::openFile(temporaryPath_, platform::Access::Write, platform::Share::None,
-                               platform::Disposition::CreateAlways, handle_);
+    explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+        const std::uint32_t code = temporary_.create(finalPath_);
         if (code != 0)
-            throw EPackError(shown(temporaryPath_) + ": cannot create (" + systemErrorText(code) +
-                             ")");
+            throw EPackError(shown(finalPath_) + ": cannot create (" + platform::systemErrorText(code) + ")");
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
-
-    ~OutputFile() {
-        close();
-        if (!renamed_)
-            platform::deleteFile(temporaryPath_);
-    }
 
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
             const std::uint32_t piece =
                 static_cast<std::uint32_t>(std::min<std::size_t>(size, 1u << 30));
             std::uint32_t actual = 0;
-            const std::uint32_t code = platform::writeFile(handle_, data, piece, actual);
+            const std::uint32_t code =
+                platform::writeFile(temporary_.handle(), data, piece, actual);
             if (code != 0 || actual != piece)
-                throw EPackError(shown(finalPath_) + ": cannot write (" +
-                                 (code ? systemErrorText(code) : std::string("disk full?")) + ")");
+                throw EPackError(
+                    shown(finalPath_) + ": cannot write (" +
+                    (code ? platform::systemErrorText(code) : std::string("disk full?")) + ")");
             data += piece;
             size -= piece;
             written_ += piece;
@@ -55,45 +50,53 @@ public:
     }
 
     void setDate(std::int32_t dosDateTime) {
-        const std::uint32_t code = platform::setFileDosDateTime(handle_, dosDateTime);
+        const std::uint32_t code = platform::setFileDosDateTime(temporary_.handle(), dosDateTime);
         if (code != 0)
             throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
-                             systemErrorText(code) + ")");
+                             platform::systemErrorText(code) + ")");
     }
 
     void finishWriting() {
-        const std::uint32_t code = close();
+        const std::uint32_t code = temporary_.close();
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot write (" + systemErrorText(code) + ")");
+            throw EPackError(shown(finalPath_) + ": cannot write (" +
+                             platform::systemErrorText(code) + ")");
+    }
+
+    // Dates the closed file again, after something else has rewritten it.
+    void setDateAgain(std::int32_t dosDateTime) {
+        platform::FileHandle handle = platform::INVALID_FILE;
+        std::uint32_t code =
+            platform::openFile(temporary_.path(), platform::Access::Write, platform::Share::None,
+                               platform::Disposition::OpenExisting, handle);
+        if (code == 0) {
+            code = platform::setFileDosDateTime(handle, dosDateTime);
+            const std::uint32_t closed = platform::closeFile(handle);
+            if (code == 0)
+                code = closed;
+        }
+        if (code != 0)
+            throw EPackError(shown(finalPath_) + ": cannot set the release date (" +
+                             platform::systemErrorText(code) + ")");
     }
 
     void commit() {
-        const std::uint32_t code = platform::moveFile(temporaryPath_, finalPath_, true);
+        const std::uint32_t code = temporary_.commit(true);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot put in place (" + systemErrorText(code) +
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" + platform::systemErrorText(code) +
                              ")");
-        renamed_ = true;
     }
 
     std::uint64_t written() const { return written_; }
     const std::string &path() const { return finalPath_; }
+    const std::string &temporaryPath() const { return temporary_.path(); }
 
     static std::string shown(const std::string &path) { return platform::toNativePath(path); }
 
 private:
-    std::uint32_t close() {
-        if (handle_ == platform::INVALID_FILE)
-            return 0;
-        const std::uint32_t code = platform::closeFile(handle_);
-        handle_ = platform::INVALID_FILE;
-        return code;
-    }
-
     std::string finalPath_;
-    std::string temporaryPath_;
-    platform::FileHandle handle_ = platform::INVALID_FILE;
+    platform::TemporaryFile temporary_;
     std::uint64_t written_ = 0;
-    bool renamed_ = false;
 };
 
 // Cuts the compressed stream into volumes; a volume is opened only when a
@@ -104,15 +107,28 @@ public:
     VolumeSplitter(std::string outputDir, std::uint64_t volumeSize)
         : outputDir_(std::move(outputDir)), volumeSize_(volumeSize) {}
 
+    // Past the last volume a package can have, the stream is only counted,
+    // so that the message can name the volume size that fits it.
     void write(const std::uint8_t *data, std::size_t size) {
         while (size > 0) {
-            if (volumes_.empty() || (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_))
+            if (overflowed_) {
+                total_ += size;
+                return;
+            }
+            if (volumes_.empty() ||
+                (volumeSize_ != 0 && volumes_.back()->written() == volumeSize_)) {
+                if (volumes_.size() == MAX_VOLUMES) {
+                    overflowed_ = true;
+                    continue;
+                }
                 openNext();
+            }
             std::size_t piece = size;
             if (volumeSize_ != 0)
                 piece = static_cast<std::size_t>(
                     std::min<std::uint64_t>(piece, volumeSize_ - volumes_.back()->written()));
             volumes_.back()->write(data, piece);
+            hashes_.back()->update(data, piece);
             data += piece;
             size -= piece;
             total_ += piece;
@@ -121,6 +137,8 @@ public:
 
     // The installer opens DISK1.CMP even for an empty stream.
     void finish(std::int32_t dosDateTime) {
+        if (overflowed_)
+            throw EPackError(tooManyVolumes(total_, volumeSize_));
         if (volumes_.empty())
             openNext();
         for (auto &volume : volumes_) {
@@ -132,21 +150,33 @@ public:
     std::vector<std::unique_ptr<OutputFile>> &volumes() { return volumes_; }
     std::uint64_t total() const { return total_; }
 
+    // Each volume's length and SHA-256, taken from the bytes as they were
+    // written; after finish.
+    std::vector<VolumeDigest> digests() {
+        std::vector<VolumeDigest> result(volumes_.size());
+        for (std::size_t i = 0; i < volumes_.size(); ++i) {
+            result[i].length = static_cast<std::uint32_t>(volumes_[i]->written());
+            if (!hashes_[i]->finish(result[i].sha256))
+                throw EPackError(OutputFile::shown(volumes_[i]->path()) +
+                                 ": cannot compute its SHA-256");
+        }
+        return result;
+    }
+
 private:
     void openNext() {
         const std::uint32_t number = static_cast<std::uint32_t>(volumes_.size()) + 1;
-        if (number > MAX_VOLUMES)
-            throw EPackError("volumeSize: the compressed stream needs more than " +
-                             std::to_string(MAX_VOLUMES) + " volumes of " +
-                             std::to_string(volumeSize_) + " bytes; choose a larger volume size");
         volumes_.push_back(
             std::make_unique<OutputFile>(joinPath(outputDir_, volumeFileName(number))));
+        hashes_.push_back(std::make_unique<platform::Sha256>());
     }
 
     std::string outputDir_;
     std::uint64_t volumeSize_;
     std::vector<std::unique_ptr<OutputFile>> volumes_;
+    std::vector<std::unique_ptr<platform::Sha256>> hashes_;
     std::uint64_t total_ = 0;
+    bool overflowed_ = false;
 };
 
 std::uint64_t packageSize(const Manifest &manifest) {
@@ -174,13 +204,39 @@ std::uint64_t checkPackable(const Manifest &manifest) {
     return total;
 }
 
+// A stub must be a Windows program with nothing appended yet: a package
+// made from another package would carry two blocks, and its installer would
+// show the first one's image with the second one's data.
+void checkStub(const std::string &stubPath) {
+    platform::FileHandle handle = platform::INVALID_FILE;
+    const std::uint32_t code =
+        platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
+                           platform::Disposition::OpenExisting, handle);
+    if (code != 0)
+        throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
+                         platform::systemErrorText(code) + ")");
+    std::uint64_t size = 0;
+    PeLayout layout;
+    if (platform::fileSize(handle, size) == 0) {
+        PeFileSource source(handle);
+        layout = readPeLayout(source, size);
+    }
+    platform::closeFile(handle);
+    if (!layout.isPe)
+        throw EPackError(OutputFile::shown(stubPath) +
+                         ": the installer stub is not a Windows program (PE executable)");
+    if (packageAbsence(layout, packageEnd(layout, size)).empty())
+        throw EPackError(OutputFile::shown(stubPath) +
+                         ": already holds a package; pass the bare setup.exe");
+}
+
 void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stubLength) {
     platform::FileHandle handle = platform::INVALID_FILE;
     std::uint32_t code = platform::openFile(stubPath, platform::Access::Read, platform::Share::Read,
                                             platform::Disposition::OpenExisting, handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot open the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     std::vector<std::uint8_t> buffer(READ_CHUNK);
     std::uint64_t length = 0;
     for (;;) {
@@ -195,7 +251,7 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
     platform::closeFile(handle);
     if (code != 0)
         throw EPackError(OutputFile::shown(stubPath) + ": cannot read the installer stub (" +
-                         systemErrorText(code) + ")");
+                         platform::systemErrorText(code) + ")");
     if (length == 0)
         throw EPackError(OutputFile::shown(stubPath) + ": the installer stub is empty");
     // The installer seeks to the block with a signed 32-bit offset.
@@ -205,9 +261,9 @@ void copyStub(const std::string &stubPath, OutputFile &setup, std::uint32_t &stu
 }
 
 // Streams the package's files through the encoder in manifest order and
-// finishes the stream.
+// finishes the stream. crcs, when given, receives each file's CRC-32.
 void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgress &progress,
-                 LzhufEncoder &encoder) {
+                 LzhufEncoder &encoder, std::vector<std::uint32_t> *crcs = nullptr) {
     std::vector<char> buffer(READ_CHUNK);
     std::uint64_t done = 0;
     if (progress)
@@ -217,6 +273,7 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
         if (!in)
             throw EPackError(file.sourceShown + ": cannot open");
         std::uint64_t read = 0;
+        std::uint32_t crc = 0;
         while (in) {
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const std::size_t got = static_cast<std::size_t>(in.gcount());
@@ -226,6 +283,8 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
             if (read > file.size)
                 break;
             encoder.write(reinterpret_cast<const std::uint8_t *>(buffer.data()), got);
+            if (crcs)
+                crc = crc32Update(crc, buffer.data(), got);
             done += got;
             if (progress)
                 progress(done, total);
@@ -236,6 +295,8 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
             throw EPackError(file.sourceShown + ": changed size while being packed (" +
                              std::to_string(file.size) + " bytes before, " + std::to_string(read) +
                              (read > file.size ? " or more" : "") + " now)");
+        if (crcs)
+            crcs->push_back(crc);
     }
     encoder.finish();
 }
@@ -269,11 +330,35 @@ SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
     return block;
 }
 
+namespace {
+PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
+                            std::uint64_t total, std::int32_t date);
+} // namespace
+
+std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSize) {
+    const std::uint64_t smallest = (compressedSize + MAX_VOLUMES - 1) / MAX_VOLUMES;
+    return "volumeSize: " + std::to_string(volumesFor(compressedSize, volumeSize)) +
+           " volumes of " + std::to_string(volumeSize) + " bytes are more than the " +
+           std::to_string(MAX_VOLUMES) + " a package can have; a volumeSize of at least " +
+           std::to_string(smallest) + " bytes fits the " + std::to_string(compressedSize) +
+           " compressed bytes";
+}
+
 PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     const std::uint64_t total = checkPackable(manifest);
     const std::int32_t date = packageDate(manifest, options.sourceDateEpoch);
-    if (!ensureDirectory(options.outputDir))
-        throw EPackError(OutputFile::shown(options.outputDir) + ": cannot create the folder");
+    checkStub(options.stubPath);
+    // Nothing of a package that was not made stays behind, not even the
+    // folders made for it.
+    return inMadeFolder(
+        options.outputDir, [&] { return writePackageInto(manifest, options, total, date); },
+        [](const std::string &problem) { throw EPackError(problem); });
+}
+
+namespace {
+
+PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
+                            std::uint64_t total, std::int32_t date) {
     PackResult result;
     result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
     OutputFile setup(result.setupPath);
@@ -283,7 +368,9 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     VolumeSplitter volumes(options.outputDir, manifest.volumeSize);
     LzhufEncoder encoder(
         [&volumes](const std::uint8_t *data, std::size_t size) { volumes.write(data, size); });
-    encodeFiles(manifest, total, options.progress, encoder);
+    std::vector<std::uint32_t> crcs;
+    encodeFiles(manifest, total, options.progress, encoder,
+                options.integrityRecord ? &crcs : nullptr);
     // One date for every output, so that a package is the same from the same
     // inputs and its volumes do not look older or newer than SETUP.EXE.
     volumes.finish(date);
@@ -291,11 +378,39 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     result.totalSize = static_cast<std::uint32_t>(total);
     result.volumeCount = static_cast<std::uint32_t>(volumes.volumes().size());
     result.compressedSize = volumes.total();
+    // The record goes right before the block, which the trailer then points
+    // behind it.
+    std::vector<std::uint8_t> record;
+    if (options.integrityRecord) {
+        IntegrityRecord content;
+        content.volumes = volumes.digests();
+        content.rowCrcs = std::move(crcs);
+        record = encodeIntegrityRecord(content);
+    }
+    result.recordSize = record.size();
+    // Zero padding behind the stub makes the whole file a multiple of 8 bytes
+    // long, so that a signer appends its table right behind the trailer.
+    const SetupBlock block = setupBlockFor(manifest, result.volumeCount);
+    const std::uint32_t padding =
+        padForSigning(stubLength, record.size() + serializeSetupBlock(block).size() + 4);
+    const std::vector<std::uint8_t> zeros(padding, 0);
+    setup.write(zeros.data(), zeros.size());
+    setup.write(record.data(), record.size());
     const std::vector<std::uint8_t> tail =
-        packageTail(setupBlockFor(manifest, result.volumeCount), stubLength);
+        packageTail(block, stubLength + padding + static_cast<std::uint32_t>(record.size()));
     setup.write(tail.data(), tail.size());
     setup.setDate(date);
     setup.finishWriting();
+    if (options.finishSetup) {
+        options.finishSetup(setup.temporaryPath());
+        SetupData check;
+        if (const PackageProblem problem = loadPackageBlock(setup.temporaryPath(), check))
+            throw EPackError(OutputFile::shown(result.setupPath) +
+                             ": no longer holds the package after the sign command (" +
+                             problem.problem + ")");
+        // The installer dates the installed files with SETUP.EXE's own date.
+        setup.setDateAgain(date);
+    }
 
     for (auto &volume : volumes.volumes()) {
         volume->commit();
@@ -310,6 +425,8 @@ PackResult writePackage(const Manifest &manifest, const PackOptions &options) {
     }
     return result;
 }
+
+} // namespace
 
 PackResult measurePackage(const Manifest &manifest, const PackProgress &progress) {
     const std::uint64_t total = checkPackable(manifest);

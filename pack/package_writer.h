@@ -1,5 +1,6 @@
 #pragma once
-// Writes a package: SETUP.EXE (the stub, the setup data block and the trailer)
+// Writes a package: SETUP.EXE (the stub, padding that makes the file a
+// multiple of 8 bytes long for a signer, the setup data block and the trailer)
 // and the volumes DISK1.CMP ... DISKn.CMP, which hold the package's files as
 // one LZHUF stream cut at the volume size.
 //
@@ -34,12 +35,23 @@ struct PackOptions {
     // The date of the outputs when the manifest gives no release date (see
     // packageDate); without it, the time of packing.
     std::optional<std::int64_t> sourceDateEpoch;
+    // Write the integrity record (each volume's length and SHA-256, each
+    // file's CRC-32) before the block; off, the package has the older layout.
+    bool integrityRecord = true;
+    // Run on the finished SETUP.EXE, under its temporary name, before any
+    // output is put in place (to sign it); it may rewrite the file, and
+    // throws EPackError to fail the pack. The file must still hold the
+    // package afterwards.
+    std::function<void(const std::string &setupPath)> finishSetup;
 };
 
 struct PackResult {
     std::uint32_t totalSize = 0;
     std::uint32_t volumeCount = 0;
     std::uint64_t compressedSize = 0;
+    // Bytes of the integrity record and its footer between the stub and the
+    // block (integrityRecordSize); 0 without one.
+    std::uint64_t recordSize = 0;
     std::string setupPath;
     std::vector<std::string> volumePaths;
 };
@@ -61,6 +73,9 @@ PackResult measurePackage(const Manifest &manifest, const PackProgress &progress
 // Volumes of volumeSize bytes (0: one volume) for a stream of compressedSize
 // bytes; an empty stream still has DISK1.CMP.
 std::uint32_t volumesFor(std::uint64_t compressedSize, std::uint64_t volumeSize);
+// The message for a stream that needs more than MAX_VOLUMES volumes of
+// volumeSize: how many it needs and the smallest volumeSize that fits.
+std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSize);
 
 std::string volumeFileName(std::uint32_t number);
 

@@ -12,7 +12,7 @@
 
 namespace orvanta::platform {
 
-// Windows error codes that the portable code names.
+// The Windows error codes that this code names, on either system.
 inline constexpr std::uint32_t ERROR_SUCCESS_CODE = 0;
 inline constexpr std::uint32_t ERR_FILE_NOT_FOUND = 2;
 inline constexpr std::uint32_t ERR_PATH_NOT_FOUND = 3;
@@ -20,7 +20,9 @@ inline constexpr std::uint32_t ERR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr std::uint32_t ERR_ACCESS_DENIED = 5;
 inline constexpr std::uint32_t ERR_INVALID_HANDLE = 6;
 inline constexpr std::uint32_t ERR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr std::uint32_t ERR_NOT_SAME_DEVICE = 17;
 inline constexpr std::uint32_t ERR_WRITE_PROTECT = 19;
+inline constexpr std::uint32_t ERR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERR_SHARING_VIOLATION = 32;
 inline constexpr std::uint32_t ERR_HANDLE_EOF = 38;
 inline constexpr std::uint32_t ERR_FILE_EXISTS = 80;
@@ -31,6 +33,17 @@ inline constexpr std::uint32_t ERR_NEGATIVE_SEEK = 131;
 inline constexpr std::uint32_t ERR_DIR_NOT_EMPTY = 145;
 inline constexpr std::uint32_t ERR_ALREADY_EXISTS = 183;
 inline constexpr std::uint32_t ERR_FILENAME_EXCED_RANGE = 206;
+inline constexpr std::uint32_t ERR_FILE_TOO_LARGE = 223;
+inline constexpr std::uint32_t ERR_DIRECTORY = 267;
+inline constexpr std::uint32_t ERR_IO_DEVICE = 1117;
+inline constexpr std::uint32_t ERR_CANT_RESOLVE_FILENAME = 1921;
+
+// The system's own words for a code this layer returned, without a final
+// period: FormatMessageA's text on Windows; on POSIX strerror's text for the
+// errno behind the last failure that gave this code ("Is a directory",
+// "Read-only file system"), else for the nearest errno. Every message that
+// reports a system failure words it with this.
+std::string systemErrorText(std::uint32_t code);
 
 // File attribute bits, as FindFirstFileA reports them.
 inline constexpr std::uint32_t ATTR_READONLY = 0x01;
@@ -56,7 +69,7 @@ enum class Share { None, Read, ReadWrite };
 enum class Disposition {
     OpenExisting, // fail when missing
     CreateAlways, // create, or truncate an existing file
-    CreateNew,    // fail when it exists
+    CreateNew,    // fail when anything of that name exists, a link included
     OpenAlways,   // open, or create when missing; content kept
 };
 
@@ -98,8 +111,26 @@ std::uint32_t deleteFile(const std::string& path);
 // Renames, replacing an existing file at to when replace is true.
 std::uint32_t moveFile(const std::string& from, const std::string& to, bool replace);
 
+// True when path itself (not what it leads to) is a symbolic link (POSIX) or
+// a reparse point such as a junction (Windows).
+bool isLink(const std::string& path);
+// The read-only attribute (Windows) or the owner's write permission (POSIX)
+// of an existing file: readOnly true takes it away, false gives it back.
+std::uint32_t setReadOnly(const std::string& path, bool readOnly);
+// The form in which this system's file names compare: upper-cased by the
+// ANSI rules on Windows, where names ignore case; unchanged on POSIX.
+std::string nameMatchForm(const std::string& path);
+
 // Full path of the running executable, in the installer's path form.
 std::string moduleFileName();
+
+// Runs commandLine, the user's own, through the system's command interpreter
+// (/bin/sh -c; cmd.exe /c) with every "{}" in it standing for nativePath,
+// which the interpreter takes as one word whatever characters it holds.
+// exitCode gets the command's exit status, -1 when it did not end by itself.
+// Result: 0 when the command ran, else the error that kept it from starting.
+std::uint32_t runCommandOnFile(const std::string& commandLine, const std::string& nativePath,
+                               int& exitCode);
 
 // Conversions between the system's own path form and the installer's. On
 // Windows both are the identity; on POSIX "/" and "\" are exchanged.

@@ -100,12 +100,14 @@ completed=$(bash -c '
     complete_words orvanta lzhuf de
     complete_words orvanta extract -
     complete_words orvanta pack package.toml -o ""
+    complete_words orvanta help l
 ' _ "$completion") || fail "the completion script failed"
 expected="pack
 --define --dry-run
 decode
--d --directory -f --force --help
-FILES"
+-d --directory -f --force -q --quiet -v --verbose --follow-links --help
+FILES
+list lzhuf"
 [ "$completed" = "$expected" ] || fail "completions differ: got [$completed], expected [$expected]"
 
 pack_and_test() { # TOOL OUTDIR

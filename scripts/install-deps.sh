@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libcli11-dev libtomlplusplus-dev libfmt-dev
+    libcli11-dev libtomlplusplus-dev libfmt-dev libssl-dev
     clang libclang-rt-14-dev
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64
@@ -16,6 +16,8 @@ packages=(
     qemu-user-static wine32-preloader:i386
     xvfb x11-utils imagemagick
     gzip xxd python3 man-db
+    # signing a package in the tests and in docs/packages.md
+    osslsigncode openssl
 )
 
 need=()

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,12 +25,6 @@
 namespace orvanta::platform {
 
 namespace {
-
-inline constexpr std::uint32_t ERR_GEN_FAILURE = 31;
-inline constexpr std::uint32_t ERR_NOT_SAME_DEVICE = 17;
-inline constexpr std::uint32_t ERR_DIRECTORY = 267;
-inline constexpr std::uint32_t ERR_CANT_RESOLVE_FILENAME = 1921;
-inline constexpr std::uint32_t ERR_IO_DEVICE = 1117;
 
 bool hasDrivePrefix(const std::string &path) {
     if (path.size() < 2 || path[1] != ':')
@@ -55,9 +50,21 @@ bool parentIsDirectory(const std::string &nativePath) {
     return isDirectory(parent);
 }
 
+// The errno behind the last failure, kept with the code it became, so that
+// systemErrorText can give the system's own words for it ("Is a directory"
+// and "Read-only file system" both become ERR_ACCESS_DENIED).
+thread_local std::uint32_t lastFailureCode = 0;
+thread_local int lastFailureErrno = 0;
+
+std::uint32_t remember(std::uint32_t code, int error) {
+    lastFailureCode = code;
+    lastFailureErrno = error;
+    return code;
+}
+
 // The nearest Windows code for an errno. EEXIST has no single answer (it
 // depends on the call), so callers that can meet it decide first.
-std::uint32_t mapErrno(int error) {
+std::uint32_t nearestCode(int error) {
     switch (error) {
     case 0:
         return ERR_GEN_FAILURE;
@@ -105,9 +112,13 @@ std::uint32_t mapErrno(int error) {
     }
 }
 
+std::uint32_t mapErrno(int error) {
+    return remember(nearestCode(error), error);
+}
+
 std::uint32_t pathError(int error, const std::string &nativePath) {
     if (error == ENOENT && !parentIsDirectory(nativePath))
-        return ERR_PATH_NOT_FOUND;
+        return remember(ERR_PATH_NOT_FOUND, error);
     return mapErrno(error);
 }
 
@@ -188,7 +199,9 @@ std::uint32_t openFile(const std::string &path, Access access, Share /*share*/,
         flags |= O_CREAT | O_TRUNC;
         break;
     case Disposition::CreateNew:
-        flags |= O_CREAT | O_EXCL;
+        // O_EXCL alone already fails on a link, dangling or not; O_NOFOLLOW
+        // says so where a reader looks for it.
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
     case Disposition::OpenAlways:
         flags |= O_CREAT;
@@ -201,14 +214,14 @@ std::uint32_t openFile(const std::string &path, Access access, Share /*share*/,
     if (fd < 0) {
         const int error = errno;
         if (error == EEXIST)
-            return ERR_FILE_EXISTS;
+            return remember(ERR_FILE_EXISTS, error);
         return pathError(error, native);
     }
     // Windows opens no directory as a file; Linux does for reading.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return ERR_ACCESS_DENIED;
+        return remember(ERR_ACCESS_DENIED, EISDIR);
     }
     handle = fd;
     return 0;
@@ -408,7 +421,7 @@ std::uint32_t createDirectory(const std::string &path) {
         return 0;
     const int error = errno;
     if (error == ENOENT)
-        return ERR_PATH_NOT_FOUND; // mkdir meets ENOENT only on the way
+        return remember(ERR_PATH_NOT_FOUND, error); // mkdir meets ENOENT only on the way
     return mapErrno(error);
 }
 
@@ -483,6 +496,33 @@ std::uint32_t moveFile(const std::string &from, const std::string &to, bool repl
     return sourceError(error);
 }
 
+bool isLink(const std::string &path) {
+    if (hasDrivePrefix(path))
+        return false;
+    struct stat st {};
+    return ::lstat(toNativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::uint32_t setReadOnly(const std::string &path, bool readOnly) {
+    if (hasDrivePrefix(path))
+        return ERR_PATH_NOT_FOUND;
+    const std::string native = toNativePath(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0)
+        return pathError(errno, native);
+    if (S_ISLNK(st.st_mode))
+        return ERR_ACCESS_DENIED; // never the mode of what a link leads to
+    const mode_t mode =
+        readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    if (::chmod(native.c_str(), mode & 07777) != 0)
+        return pathError(errno, native);
+    return 0;
+}
+
+std::string nameMatchForm(const std::string &path) {
+    return path;
+}
+
 std::string moduleFileName() {
     std::vector<char> buffer(256);
     for (;;) {
@@ -536,6 +576,79 @@ std::string tempDirectory() {
     if (directory.back() != '\\')
         directory += '\\';
     return directory;
+}
+
+std::string systemErrorText(std::uint32_t code) {
+    int error = 0;
+    if (code == lastFailureCode && lastFailureErrno != 0) {
+        error = lastFailureErrno;
+    } else {
+        switch (code) {
+        case ERR_FILE_NOT_FOUND:
+        case ERR_PATH_NOT_FOUND:
+            error = ENOENT;
+            break;
+        case ERR_TOO_MANY_OPEN_FILES:
+            error = EMFILE;
+            break;
+        case ERR_ACCESS_DENIED:
+            error = EACCES;
+            break;
+        case ERR_INVALID_HANDLE:
+            error = EBADF;
+            break;
+        case ERR_NOT_ENOUGH_MEMORY:
+            error = ENOMEM;
+            break;
+        case ERR_NOT_SAME_DEVICE:
+            error = EXDEV;
+            break;
+        case ERR_WRITE_PROTECT:
+            error = EROFS;
+            break;
+        case ERR_SHARING_VIOLATION:
+            error = ETXTBSY;
+            break;
+        case ERR_FILE_EXISTS:
+        case ERR_ALREADY_EXISTS:
+            error = EEXIST;
+            break;
+        case ERR_INVALID_PARAMETER:
+            error = EINVAL;
+            break;
+        case ERR_DISK_FULL:
+            error = ENOSPC;
+            break;
+        case ERR_DIR_NOT_EMPTY:
+            error = ENOTEMPTY;
+            break;
+        case ERR_FILENAME_EXCED_RANGE:
+            error = ENAMETOOLONG;
+            break;
+        case ERR_FILE_TOO_LARGE:
+            error = EFBIG;
+            break;
+        case ERR_DIRECTORY:
+            error = ENOTDIR;
+            break;
+        case ERR_IO_DEVICE:
+            error = EIO;
+            break;
+        case ERR_CANT_RESOLVE_FILENAME:
+            error = ELOOP;
+            break;
+        // Codes with no errno of their own.
+        case ERR_HANDLE_EOF:
+            return "Unexpected end of file";
+        case ERR_INVALID_NAME:
+            return "Invalid file name";
+        case ERR_NEGATIVE_SEEK:
+            return "Invalid seek position";
+        default:
+            return "System error " + std::to_string(code);
+        }
+    }
+    return std::strerror(error);
 }
 
 } // namespace orvanta::platform

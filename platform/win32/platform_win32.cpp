@@ -181,6 +181,27 @@ std::uint32_t moveFile(const std::string &from, const std::string &to, bool repl
     return MoveFileExA(from.c_str(), to.c_str(), flags) ? 0 : lastError();
 }
 
+bool isLink(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::uint32_t setReadOnly(const std::string &path, bool readOnly) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastError();
+    const DWORD wanted = readOnly ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                  : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (wanted == attributes)
+        return 0;
+    return SetFileAttributesA(path.c_str(), wanted) ? 0 : lastError();
+}
+
+std::string nameMatchForm(const std::string &path) {
+    return upperCaseAnsi(path);
+}
+
 std::string moduleFileName() {
     std::vector<char> buffer(MAX_PATH + 1);
     for (;;) {
@@ -221,6 +242,19 @@ std::string tempDirectory() {
     if (directory.back() != '\\')
         directory += '\\';
     return directory;
+}
+
+std::string systemErrorText(std::uint32_t code) {
+    char buffer[512];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, buffer, sizeof buffer, nullptr);
+    std::string text(buffer, length);
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.empty())
+        return "System error " + std::to_string(code);
+    return text;
 }
 
 } // namespace orvanta::platform

@@ -27,7 +27,7 @@ _orvanta() {
             _filedir exe
             return
             ;;
-        -D | --define | --size | --group)
+        -D | --define | --size | --group | --sign-command)
             return
             ;;
     esac
@@ -37,14 +37,18 @@ _orvanta() {
     local options operands=any
     case $command in
         "")
-            COMPREPLY=($(compgen -W 'pack list test extract install lzhuf --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W 'pack list test extract install lzhuf help --help --version' -- "$cur"))
             return
             ;;
-        pack) options='-o --output --stub -D --define -n --dry-run' operands=toml ;;
+        pack) options='-o --output --stub -D --define -n --dry-run --no-integrity --sign-command -q --quiet' operands=toml ;;
         list) options='--json' operands=exe ;;
-        test) options='' operands=exe ;;
-        extract) options='-d --directory -f --force' operands=exe ;;
+        test) options='-q --quiet' operands=exe ;;
+        extract) options='-d --directory -f --force -q --quiet -v --verbose --follow-links' operands=exe ;;
         install) options='-d --directory --group --no-group --run' operands=exe ;;
+        help)
+            COMPREPLY=($(compgen -W 'pack list test extract install lzhuf' -- "$cur"))
+            return
+            ;;
         lzhuf)
             case $sub in
                 "")

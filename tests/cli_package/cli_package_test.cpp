@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,7 +67,7 @@ Bytes sample(std::size_t size, unsigned step) {
 class CliPackageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::writeWholeFile(dir_.file("stub.exe"), std::string("MZ a stand-in for the stub"));
+        test::writeWholeFile(dir_.file("stub.exe"), test::stubImage());
         test::writeWholeFile(dir_.file("APP.EXE"), sample(30000, 7));
         test::writeWholeFile(dir_.file("readme.txt"), std::string(5000, 'r'));
         test::writeWholeFile(dir_.file("empty.dat"), Bytes{});
@@ -185,7 +186,7 @@ void putTrailer(Bytes &bytes, std::uint32_t offset) {
 }
 
 TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
-    const std::uint32_t stubLength = 26;
+    const std::uint32_t stubLength = static_cast<std::uint32_t>(test::stubImage().size());
     const struct {
         const char *what;
         std::function<void(const std::string &folder)> damage;
@@ -205,7 +206,7 @@ TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
              bytes.resize(bytes.size() / 2);
              test::writeWholeFile(last, bytes);
          },
-         4, 4, "the compressed stream ends too early"},
+         4, 4, "bytes; the record says"},
         {"trailer beyond the file",
          [](const std::string &folder) {
              editSetup(folder + "\\SETUP.EXE", [](Bytes &b) { putTrailer(b, 0x7FFFFFF0u); });
@@ -219,8 +220,9 @@ TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
         {"last row cut short",
          [&](const std::string &folder) {
              editSetup(folder + "\\SETUP.EXE", [&](Bytes &b) {
+                 const Bytes trailer(b.end() - 4, b.end());
                  b.erase(b.end() - 7, b.end() - 4);
-                 putTrailer(b, stubLength);
+                 std::copy(trailer.begin(), trailer.end(), b.end() - 4);
              });
          },
          4, 4, "is cut short by the trailer"},
@@ -228,7 +230,7 @@ TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
          [](const std::string &folder) {
              test::writeWholeFile(folder + "\\SETUP.EXE", std::string("MZ"));
          },
-         4, 4, "too short to be a package"},
+         1, 1, "not a setup program"},
         {"no SETUP.EXE",
          [](const std::string &folder) { platform::deleteFile(folder + "\\SETUP.EXE"); }, 1, 1,
          "cannot open"},
@@ -240,7 +242,7 @@ TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
              block.totalSize = data.totalSize;
              block.volumeCount = data.volumeCount;
              block.rows = {{"", "APP.EXE", 0, 10, true}, {"DOC\\..\\..", "OUT.TXT", 0, 10, true}};
-             Bytes bytes(stubLength, 'M');
+             Bytes bytes = test::stubImage();
              const Bytes tail = packageTail(block, stubLength);
              bytes.insert(bytes.end(), tail.begin(), tail.end());
              test::writeWholeFile(folder + "\\SETUP.EXE", bytes);
@@ -267,6 +269,140 @@ TEST_F(CliPackageTest, DamagedPackagesAreRefusedAndLeaveNothing) {
     EXPECT_FALSE(test::pathExists(dir_.file("OUT.TXT")));
 }
 
+// A file that is no program, a program with nothing appended (a bare stub
+// or any other program) and a damaged package are three different answers.
+TEST_F(CliPackageTest, NonPackagesAreToldApartFromDamagedOnes) {
+    const std::string setup = pack("kinds");
+    test::writeWholeFile(dir_.file("notes.txt"), std::string("MZ and some text, not a program"));
+    Bytes damaged = test::readWholeFile(setup);
+    putTrailer(damaged, static_cast<std::uint32_t>(damaged.size() + 100));
+    test::writeWholeFile(dir_.file("kinds\\DAMAGED.EXE"), damaged);
+    const struct {
+        std::string file;
+        int status;
+        std::string message;
+    } cases[] = {
+        {dir_.file("notes.txt"), 1,
+         native(dir_.file("notes.txt")) + ": not a setup program (not a Windows executable)"},
+        {dir_.file("stub.exe"), 1,
+         native(dir_.file("stub.exe")) + ": a setup program with no package appended"},
+        {dir_.file("kinds\\DAMAGED.EXE"), 4, "DAMAGED.EXE: the trailer points outside the file"},
+    };
+    for (const auto &c : cases)
+        for (const std::string command : {"list ", "test ", "extract "}) {
+            const std::string target = dir_.file("kinds-out");
+            const Outcome run = orvanta(command + arg(c.file) +
+                                        (command == "extract " ? " -d " + arg(target) : ""));
+            EXPECT_EQ(run.status, c.status) << command << c.file << ": " << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos)
+                << command << c.file << ": " << run.err;
+            EXPECT_EQ(filesBelow(target), std::vector<std::string>{}) << command << c.file;
+        }
+}
+
+bool onPath(const std::string &program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Signing end to end: a throw-away certificate, pack with --sign-command
+// running osslsigncode, the signature verifies, and the signed package lists,
+// tests and extracts like an unsigned one.
+TEST_F(CliPackageTest, SignedPackageVerifiesListsTestsAndExtracts) {
+    if (!onPath("osslsigncode") || !onPath("openssl"))
+        GTEST_SKIP() << "osslsigncode or openssl missing (scripts/install-deps.sh installs them)";
+    const std::string key = arg(dir_.file("test.key"));
+    const std::string certificate = arg(dir_.file("test.crt"));
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "
+                           "'/CN=Orvanta Test Signer' -addext extendedKeyUsage=codeSigning "
+                           "-keyout " +
+                           key + " -out " + certificate + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string sign = "osslsigncode sign -certs " + certificate + " -key " + key +
+                             " -n Orvanta -h sha256 -in {} -out {}.signed >/dev/null && "
+                             "mv {}.signed {}";
+    Outcome run =
+        orvanta("pack " + arg(dir_.file("package.toml")) + " -o " + arg(dir_.file("signed")) +
+                " --stub " + arg(dir_.file("stub.exe")) + " --sign-command " + quoted(sign));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string setup = dir_.file("signed\\SETUP.EXE");
+    std::string lastVolume;
+    for (const std::string &name : filesBelow(dir_.file("signed"))) {
+        EXPECT_TRUE(name == "SETUP.EXE" ||
+                    (name.rfind("DISK", 0) == 0 && name.find(".CMP") == name.size() - 4))
+            << "left behind: " << name;
+        if (name != "SETUP.EXE")
+            lastVolume = std::max(lastVolume, name, [](const std::string &a, const std::string &b) {
+                return a.size() != b.size() ? a.size() < b.size() : a < b;
+            });
+    }
+    ASSERT_NE(lastVolume, "DISK1.CMP") << "the package should span volumes";
+    EXPECT_EQ(std::system(("osslsigncode verify -CAfile " + certificate + " -in " + arg(setup) +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0)
+        << "osslsigncode verify";
+
+    run = orvanta("list " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("signature       yes"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("mainProgram     APP.EXE"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("date            2023-11-12T13:14:16"), std::string::npos)
+        << "dated again after signing: " << run.out;
+    run = orvanta("list --json " + arg(setup));
+    EXPECT_NE(run.out.find("\"signed\": true"), std::string::npos) << run.out;
+    run = orvanta("list " + arg(pack("unsigned")));
+    EXPECT_NE(run.out.find("signature       none"), std::string::npos) << run.out;
+
+    run = orvanta("test " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("OK: "), std::string::npos) << run.out;
+    run = orvanta("extract " + arg(setup) + " -d " + arg(dir_.file("signed-out")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::readWholeFile(dir_.file("signed-out\\APP.EXE")), sample(30000, 7));
+    EXPECT_EQ(readText(dir_.file("signed-out\\DOC\\README.TXT")), std::string(5000, 'r'));
+
+    // A damaged volume of a signed package is caught. The signature covers
+    // SETUP.EXE only; the volumes are vouched for by what SETUP.EXE says of
+    // them, so a volume cut short must not pass.
+    const std::string volumePath = dir_.file("signed\\" + lastVolume);
+    Bytes volume = test::readWholeFile(volumePath);
+    volume.resize(volume.size() / 2);
+    test::writeWholeFile(volumePath, volume);
+    run = orvanta("test " + arg(setup));
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_NE(run.err.find(".CMP"), std::string::npos) << run.err;
+}
+
+// The sign command gets the path as one shell word, whatever it holds; a
+// failing command fails the pack and leaves no package.
+TEST_F(CliPackageTest, SignCommandQuotesThePathAndItsFailureLeavesNothing) {
+    const std::string folder = dir_.file("o'dd $(touch INJECTED) ;x");
+    Outcome run = orvanta("pack " + arg(dir_.file("package.toml")) + " -o " + arg(folder) +
+                          " --stub " + arg(dir_.file("stub.exe")) + " --sign-command " +
+                          quoted("test -f {} && printf '%s\\n' {} >" + arg(dir_.file("seen.txt"))));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(test::pathExists(dir_.file("INJECTED")));
+    EXPECT_FALSE(test::pathExists(folder + "\\INJECTED"));
+    EXPECT_EQ(readText(dir_.file("seen.txt")), native(folder + "\\SETUP.EXE.orvanta-part") + "\n");
+    EXPECT_TRUE(test::pathExists(folder + "\\SETUP.EXE"));
+
+    const std::string failed = dir_.file("failed");
+    run = orvanta("pack " + arg(dir_.file("package.toml")) + " -o " + arg(failed) + " --stub " +
+                  arg(dir_.file("stub.exe")) + " --sign-command " + quoted("exit 3 {}"));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("--sign-command failed on "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(exit status 3); no package was left"), std::string::npos) << run.err;
+    EXPECT_EQ(filesBelow(failed), std::vector<std::string>{});
+
+    run = orvanta("pack " + arg(dir_.file("package.toml")) + " -o " + arg(failed) + " --stub " +
+                  arg(dir_.file("stub.exe")) + " --sign-command true");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("--sign-command: put {} where the path of SETUP.EXE goes"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(CliPackageTest, MissingVolumeWithoutATerminalNamesTheVolume) {
     const std::string setup = pack("pkg");
     platform::deleteFile(dir_.file("pkg\\DISK3.CMP"));
@@ -281,7 +417,7 @@ TEST_F(CliPackageTest, CommandLineMistakesAreNamed) {
     const struct {
         std::string arguments;
         int status;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"pack", 2, "manifest is required"},
         {"extract", 2, "package is required"},
@@ -291,7 +427,7 @@ TEST_F(CliPackageTest, CommandLineMistakesAreNamed) {
          2, "--define NOEQUALS: give NAME=VALUE"},
         {"pack " + arg(dir_.file("package.toml")) + " --stub " + arg(dir_.file("nostub.exe")) +
              " -o " + arg(dir_.file("o")),
-         1, "nostub.exe: cannot open the installer stub"},
+         2, "--stub " + native(dir_.file("nostub.exe")) + ": No such file or directory"},
         {"pack " + arg(dir_.file("missing.toml")) + " --stub " + arg(dir_.file("stub.exe")), 1,
          "missing.toml: cannot open the manifest"},
     };
@@ -308,12 +444,14 @@ TEST_F(CliPackageTest, StubComesFromTheOptionOrTheEnvironment) {
     Outcome run = orvanta("pack " + manifest + " -o " + arg(dir_.file("viaenv")) + " --stub " +
                               arg(dir_.file("no-such-stub")),
                           environment);
-    EXPECT_EQ(run.status, 1) << "--stub comes first: " << run.err;
-    EXPECT_NE(run.err.find("no-such-stub: cannot open the installer stub"), std::string::npos);
+    EXPECT_EQ(run.status, 2) << "--stub comes first: " << run.err;
+    EXPECT_NE(run.err.find("no-such-stub: No such file or directory"), std::string::npos);
 
     run = orvanta("pack " + manifest + " -o " + arg(dir_.file("viaenv")), environment);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readText(dir_.file("viaenv\\SETUP.EXE")).rfind("MZ a stand-in", 0), 0u);
+    const Bytes stub = test::stubImage();
+    const Bytes viaEnvironment = test::readWholeFile(dir_.file("viaenv\\SETUP.EXE"));
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), viaEnvironment.begin()));
 
     // No option, no variable, and no setup.exe beside the test build's tool.
     run = orvanta("pack " + manifest + " -o " + arg(dir_.file("nostub")), "ORVANTA_STUB=");
@@ -328,12 +466,15 @@ TEST_F(CliPackageTest, StubComesFromTheOptionOrTheEnvironment) {
     fs::create_directories(native(prefix + "\\bin"));
     fs::create_directories(native(prefix + "\\share\\orvanta"));
     fs::copy_file(ORVANTA_EXE, native(prefix + "\\bin\\orvanta"));
-    test::writeWholeFile(prefix + "\\share\\orvanta\\setup.exe",
-                         std::string("MZ the installed stub"));
+    test::PeShape installedShape;
+    installedShape.sectionSizes = {0x200, 0x400, 0x200};
+    const Bytes installedStub = test::peImage(installedShape);
+    test::writeWholeFile(prefix + "\\share\\orvanta\\setup.exe", installedStub);
     run = orvanta("pack " + manifest + " -o " + arg(dir_.file("installed")),
                   "ORVANTA_STUB=", native(prefix + "\\bin\\orvanta"));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readText(dir_.file("installed\\SETUP.EXE")).rfind("MZ the installed stub", 0), 0u);
+    const Bytes installed = test::readWholeFile(dir_.file("installed\\SETUP.EXE"));
+    EXPECT_TRUE(std::equal(installedStub.begin(), installedStub.end(), installed.begin()));
 }
 
 // --dry-run compresses, counts the volumes of the manifest's volumeSize and
@@ -424,6 +565,92 @@ TEST_F(CliPackageTest, ManifestErrorsNameFileLineAndKey) {
                            ":3: texts.title: the character U+0416 \"\xD0\x96\" cannot be stored "
                            "in Windows-1252\n");
     EXPECT_FALSE(test::pathExists(dir_.file("o")));
+}
+
+// A user's slips on the command line, in a manifest and with folders: the
+// status, and the line, key or file the one line on stderr names.
+TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
+    const std::string setup = pack("pkg");
+    test::writeWholeFile(dir_.file("a-file"), std::string("not a folder"));
+    fs::create_directories(native(dir_.file("a-folder")));
+    const std::string stub = " --stub " + arg(dir_.file("stub.exe"));
+    const std::string manifest = dir_.file("mistake.toml");
+    const struct {
+        const char *what;
+        std::string manifestText; // written to mistake.toml when not empty
+        std::string arguments;
+        int status;
+        std::string message; // on stderr, or on stdout for status 0
+    } cases[] = {
+        {"misspelt command", "", "lsit " + arg(setup), 2,
+         "orvanta: unknown command 'lsit'; did you mean 'list'? (see orvanta help)"},
+        {"misspelt subcommand", "", "lzhuf decdoe x y", 2,
+         "orvanta: unknown command 'decdoe'; did you mean 'decode'? (see orvanta help lzhuf)"},
+        {"unknown option", "", "test --bogus " + arg(setup), 2, "orvanta: test: "},
+        {"help for a command", "", "help extract", 0, "Usage: orvanta extract"},
+        {"help for no such command", "", "help frob", 2, "orvanta: unknown command 'frob'"},
+        {"list of a folder", "", "list " + arg(dir_.file("a-folder")), 1,
+         native(dir_.file("a-folder")) + ": cannot open (Is a directory)"},
+        {"pack into a file", "",
+         "pack " + arg(dir_.file("package.toml")) + stub + " -o " + arg(dir_.file("a-file")), 1,
+         native(dir_.file("a-file")) + ": cannot create the folder (Not a directory)"},
+        {"extract into a file", "", "extract " + arg(setup) + " -d " + arg(dir_.file("a-file")), 1,
+         native(dir_.file("a-file")) + ": cannot create the folder (Not a directory)"},
+        {"extract below a file", "",
+         "extract " + arg(setup) + " -d " + arg(dir_.file("a-file\\sub")), 1,
+         native(dir_.file("a-file\\sub")) + ": cannot create the folder (Not a directory)"},
+        {"device name in name", "name = \"X\"\n\n[[files]]\nsource = \"APP.EXE\"\nname = \"NUL\"\n",
+         "", 1, ":5: files.name: "},
+        {"device name in subdir",
+         "name = \"X\"\n[[files]]\nsource = \"APP.EXE\"\n\nsubdir = \"a/COM1\"\n", "", 1,
+         ":5: files.subdir: "},
+        {"default text too long", "name = \"" + std::string(250, 'n') + "\"\n", "", 1,
+         ":1: name: too long for the text texts."},
+        {"quoted date", "name = \"X\"\nrelease = \"2024-05-01\"\n[[files]]\nsource = \"APP.EXE\"\n",
+         "", 1, ":2: release: \"2024-05-01\" is a string; a date is written without quotes"},
+        {"no files", "name = \"X\"\n", "", 1, "mistake.toml: the package has no files"},
+        {"volume size too small",
+         "name = \"X\"\nvolumeSize = 16\n[[files]]\nsource = \"APP.EXE\"\n", "", 1,
+         "volumes of 16 bytes are more than the 255 a package can have; a volumeSize of at "
+         "least "},
+    };
+    for (const auto &c : cases) {
+        std::string arguments = c.arguments;
+        if (!c.manifestText.empty()) {
+            test::writeWholeFile(manifest, c.manifestText);
+            arguments = "pack " + arg(manifest) + stub + " -o " + arg(dir_.file("made\\out"));
+        }
+        const Outcome run = orvanta(arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        const std::string &shown = c.status == 0 ? run.out : run.err;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+        if (c.status != 0) {
+            EXPECT_EQ(run.err.rfind("orvanta: ", 0), 0u) << c.what << ": " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << run.err;
+        }
+        // Nothing is left of a package that was not made, not even its folder.
+        EXPECT_FALSE(test::pathExists(dir_.file("made"))) << c.what;
+    }
+}
+
+TEST_F(CliPackageTest, ExtractCountsFilesWrittenAndKept) {
+    const std::string setup = pack("pkg");
+    const std::string target = dir_.file("inst");
+    Outcome run = orvanta("extract -v " + arg(setup) + " -d " + arg(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(native(target + "\\DOC\\README.TXT") + "\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(": 3 files written from "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("kept"), std::string::npos) << run.out;
+
+    run = orvanta("extract -q " + arg(setup) + " -d " + arg(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("README.TXT"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": 2 files written from " + native(setup) +
+                           ", 1 kept because it exists and the package says not to replace "
+                           "it; --force replaces it\n"),
+              std::string::npos)
+        << run.out;
 }
 
 } // namespace

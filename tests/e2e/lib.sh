@@ -230,16 +230,19 @@ shot() {
 
 # --- packages -----------------------------------------------------------------
 
-# pack MANIFEST OUTDIR: makes a package with this build's stub.
+# pack MANIFEST OUTDIR: makes a package with this build's stub; PKG_PACK_OPTIONS
+# are passed on (--no-integrity, say).
+PKG_PACK_OPTIONS=()
 pack() {
     local manifest=$1 outdir=$2 packer=${E2E_ORVANTA:-${ORVANTA_NATIVE_BIN:-}}
     if [ -n "$packer" ]; then
         [ -x "$packer" ] || fail "the packer $packer is not there"
-        "$packer" pack "$manifest" -o "$outdir" --stub "$E2E_SETUP" >"$E2E_WORK/pack.log" 2>&1 ||
+        "$packer" pack "$manifest" -o "$outdir" --stub "$E2E_SETUP" "${PKG_PACK_OPTIONS[@]}" \
+            >"$E2E_WORK/pack.log" 2>&1 ||
             { cat "$E2E_WORK/pack.log" >&2; fail "orvanta pack failed"; }
     else
         "$E2E_WINE" "$E2E_ORVANTA_EXE" pack "$(winpath "$manifest")" -o "$(winpath "$outdir")" \
-            --stub "$(winpath "$E2E_SETUP")" >"$E2E_WORK/pack.log" 2>&1 ||
+            --stub "$(winpath "$E2E_SETUP")" "${PKG_PACK_OPTIONS[@]}" >"$E2E_WORK/pack.log" 2>&1 ||
             { cat "$E2E_WORK/pack.log" >&2; fail "orvanta.exe pack failed"; }
     fi
 }

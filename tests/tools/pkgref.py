@@ -95,6 +95,24 @@ def build_block(package):
     return block
 
 
+def minimal_pe(sections=2):
+    """A small Windows program (PE32, i386) to use as a stub: DOS header,
+    PE header with 16 data directories, and `sections` sections of 0x200
+    bytes from offset 0x200 on; nothing after them."""
+    headers = bytearray(0x200)
+    headers[0:2] = b"MZ"
+    struct.pack_into("<I", headers, 0x3C, 0x40)
+    headers[0x40:0x44] = b"PE\0\0"
+    struct.pack_into("<HHIIIHH", headers, 0x44, 0x14C, sections, 0, 0, 0, 224, 0x0102)
+    struct.pack_into("<H", headers, 0x58, 0x10B)
+    struct.pack_into("<I", headers, 0x58 + 92, 16)
+    for i in range(sections):
+        at = 0x58 + 224 + 40 * i
+        headers[at:at + 8] = b".s%d" % i + b"\0" * (8 - len(b".s%d" % i))
+        struct.pack_into("<II", headers, at + 16, 0x200, 0x200 * (i + 1))
+    return bytes(headers) + bytes((i * 7 + 1) & 0xFF for i in range(0x200 * sections))
+
+
 def write_package(package, outdir):
     os.makedirs(outdir, exist_ok=True)
     with open(package["stub"], "rb") as f:

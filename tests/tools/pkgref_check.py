@@ -40,6 +40,7 @@ def listed(orvanta, setup):
     check(status == 0, "orvanta list --json %s: status %d %s" % (setup, status, err))
     result = json.loads(out) if status == 0 else {}
     result.pop("setupFileDate", None)
+    result.pop("signed", None)  # of SETUP.EXE, not of its block
     return result
 
 
@@ -59,7 +60,7 @@ def golden_package(orvanta, source_dir, work):
         plain = f.read()[:length]
     stub = os.path.join(work, "stub.bin")
     with open(stub, "wb") as f:
-        f.write(b"MZ" + bytes(range(256)) * 3)
+        f.write(pkgref.minimal_pe())
     rows = [
         {"subdir": "", "name": "WORDS1.TXT", "offset": 0, "size": 300000, "overwrite": True},
         {"subdir": "DOCS", "name": "WORDS2.TXT", "offset": 300000, "size": 400000,

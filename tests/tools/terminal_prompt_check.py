@@ -8,6 +8,7 @@ usage: terminal_prompt_check.py ORVANTA WORK_DIR
 
 import os
 import pty
+import random
 import select
 import shutil
 import signal
@@ -15,7 +16,13 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pkgref  # noqa: E402
+
 failures = []
+
+# Large enough that its decode takes well over the time a signal needs.
+BIG_SIZE = 8 << 20
 
 
 def check(condition, what):
@@ -87,7 +94,7 @@ def make_package(orvanta, work):
                 'ok = "Go"\ncancel = "Stop"\n'
                 '[[files]]\nsource = "DATA.BIN"\n')
     with open(os.path.join(work, "stub.bin"), "wb") as f:
-        f.write(b"MZ stub")
+        f.write(pkgref.minimal_pe())
     pkg = os.path.join(work, "pkg")
     done = subprocess.run([orvanta, "pack", os.path.join(src, "package.toml"), "-o", pkg,
                            "--stub", os.path.join(work, "stub.bin")], capture_output=True)
@@ -116,6 +123,8 @@ def main(argv):
     os.rename(disk2, away)
     out = os.path.join(work, "ok")
     s = Session([orvanta, "extract", setup, "-d", out])
+    check(s.wait_for("DISK2.CMP is not there (looked in %s/)" % pkg),
+          "the prompt names the missing volume and where it looked")
     check(s.wait_for("Disk please #2 [Go/Stop] "), "disk prompt with the package's texts")
     s.send("go\n")
     check(s.wait_for("Still not there. [Go] "), "wrong-disk message")
@@ -141,9 +150,31 @@ def main(argv):
         status = s.finish()
         os.rename(away, disk2)
         check(status == 3, "%s: status %s %r" % (what, status, s.seen))
-        check(nothing_written(out), "%s: nothing left in %s: %s" % (what, out, os.listdir(out)))
+        check(not os.path.exists(out), "%s: the folder extract made is removed again" % what)
         expected = b"interrupted" if what == "interrupt" else b"cancelled at"
         check(expected in s.seen, "%s: message %r" % (what, s.seen))
+
+    # Ctrl-C while test decodes a large package: once the bar is on the
+    # terminal, the signal ends the check with one line and status 3.
+    big_src = os.path.join(work, "big")
+    os.makedirs(big_src)
+    with open(os.path.join(big_src, "BIG.BIN"), "wb") as f:
+        f.write(random.Random(9).randbytes(BIG_SIZE))
+    with open(os.path.join(big_src, "package.toml"), "w") as f:
+        f.write('name = "Big"\n[[files]]\nsource = "BIG.BIN"\n')
+    big = os.path.join(work, "bigpkg")
+    done = subprocess.run([orvanta, "pack", "-q", os.path.join(big_src, "package.toml"), "-o",
+                           big, "--stub", os.path.join(work, "stub.bin")], capture_output=True)
+    check(done.returncode == 0, "pack the large package: %s" % done.stderr)
+    s = Session([orvanta, "test", os.path.join(big, "SETUP.EXE")])
+    check(s.wait_for("] 0%"), "test shows a progress bar on a terminal")
+    os.kill(s.pid, signal.SIGINT)
+    status = s.finish()
+    check(status == 3, "test interrupted: status %s %r" % (status, s.seen))
+    lines = [line for line in s.seen.replace(b"\r", b"\n").split(b"\n")
+             if line.strip() and not line.startswith(b"[")]
+    check(len(lines) == 1 and b"interrupted" in lines[0] and lines[0].startswith(b"orvanta: "),
+          "test interrupted: one line %r" % lines)
 
     if failures:
         print("%d check(s) failed" % len(failures))

@@ -134,6 +134,8 @@ PackageProblem libraryTest(const std::string &setupPath) {
     const std::string setupDir = directoryPart(setupPath);
     if (PackageProblem problem = checkVolumesPresent(setupDir, data))
         return problem;
+    if (PackageProblem problem = checkVolumeContents(setupDir, data))
+        return problem;
     StreamStats stats;
     return checkStream(setupDir, data, stats);
 }
@@ -141,7 +143,8 @@ PackageProblem libraryTest(const std::string &setupPath) {
 int statusOf(const PackageProblem &problem) {
     if (!problem)
         return OK;
-    return problem.kind == PackageProblem::Kind::Unreadable ? FAILED : DAMAGED;
+    using Kind = PackageProblem::Kind;
+    return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage ? FAILED : DAMAGED;
 }
 
 std::string statusesText(const Statuses &statuses) {
@@ -455,7 +458,9 @@ Damage flipIn(Region region, int count, unsigned seed) {
         const test::BlockLayout layout(p);
         switch (region) {
         case Region::Stub:
-            return flipBytes(p.setup, 0, layout.start, count, seed);
+            // The program's code and data; damaged PE headers make the file
+            // no setup program at all.
+            return flipBytes(p.setup, test::PE_HEADERS_SIZE, p.stub.size(), count, seed);
         case Region::Colours:
             return flipBytes(p.setup, layout.start, layout.start + 12, count, seed);
         case Region::Header:
@@ -479,6 +484,7 @@ Damage flipIn(Region region, int count, unsigned seed) {
 
 const Statuses S_OK = {OK};
 const Statuses S_DAMAGED = {DAMAGED};
+const Statuses S_FAILED = {FAILED};
 const Statuses S_EITHER = {OK, DAMAGED};
 
 std::vector<DamageCase> blockCases() {
@@ -504,9 +510,10 @@ std::vector<DamageCase> blockCases() {
          SAME_AS_TEST, "trailer points outside", Installer::LoadFails},
         {"trailer_all_ones", 3, trailer([](auto &) { return 0xFFFFFFFFu; }), S_DAMAGED, S_DAMAGED,
          SAME_AS_TEST, "trailer points outside", Installer::LoadFails},
-        {"setup_shorter_than_a_trailer", 3, setupBytes(3), S_DAMAGED, S_DAMAGED, SAME_AS_TEST,
-         "too short", Installer::LoadFails},
-        {"setup_empty", 3, setupBytes(0), S_DAMAGED, S_DAMAGED, SAME_AS_TEST, "too short",
+        // No program at all: not a damaged package but no setup program.
+        {"setup_shorter_than_a_trailer", 3, setupBytes(3), S_FAILED, S_FAILED, SAME_AS_TEST,
+         "not a setup program", Installer::LoadFails},
+        {"setup_empty", 3, setupBytes(0), S_FAILED, S_FAILED, SAME_AS_TEST, "not a setup program",
          Installer::LoadFails},
 
         // Lengths and fields cut short by the trailer.
@@ -527,8 +534,11 @@ std::vector<DamageCase> blockCases() {
          S_DAMAGED, S_DAMAGED, SAME_AS_TEST, "row 4 is cut short", Installer::LoadFails},
         // A row that ends inside the trailer's four bytes is read whole by
         // the installer, with the trailer's bytes as its last field.
+        // The installer reads the cut size on into the trailer, whose bytes
+        // (the block's offset, behind a stub of 0x600 bytes) make it reach
+        // far beyond the stream: that row cannot be cut out.
         {"row_cut_in_size", 3, cutBlock([](const L &l) { return l.rows.back().size + 1; }),
-         S_DAMAGED, S_DAMAGED, SAME_AS_TEST, "row 4 is cut short", Installer::Complete},
+         S_DAMAGED, S_DAMAGED, SAME_AS_TEST, "row 4 is cut short", Installer::EntryFailed},
         {"row_cut_before_flag", 3, cutBlock([](const L &l) { return l.rows.back().flag; }),
          S_DAMAGED, S_DAMAGED, SAME_AS_TEST, "row 4 is cut short", Installer::Complete},
 

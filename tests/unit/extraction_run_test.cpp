@@ -228,39 +228,38 @@ TEST_F(ExtractionRunTest, MissingVolumesAreAskedFor) {
     }
 }
 
+// The installation folder is gone: no name can be created there.
 TEST_F(ExtractionRunTest, AStagingFileThatCannotBeMadeStopsTheRun) {
     makePackage(SMALL_PACKAGE);
-    ASSERT_EQ(platform::createDirectory(state.stagingPath), 0u);
+    const std::string planned = state.stagingPath;
+    ASSERT_EQ(platform::removeDirectory(state.installDir), 0u);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(state.keepGoing, 0);
     EXPECT_EQ(report.outcome, Outcome::StagingFailed);
     EXPECT_NE(report.errorCode, 0u);
-    EXPECT_EQ(report.path, state.stagingPath);
+    EXPECT_EQ(report.path, planned);
+    EXPECT_TRUE(state.stagingPath.empty()) << "the cleanup must remove nothing";
     EXPECT_EQ(host.drains, 0);
     EXPECT_TRUE(host.questions.empty());
-    EXPECT_EQ(installedPaths(), std::set<std::string>{});
 }
 
-#ifdef _WIN32
-// Only Windows refuses to replace a file that another opener holds while
-// still letting it be opened for shared writing.
-TEST_F(ExtractionRunTest, AStagingFileHeldOpenIsWrittenOverFromItsStart) {
-    makePackage(SMALL_PACKAGE);
-    const std::vector<std::uint8_t> old(30000, 0xEE);
+// Whatever holds the staging name (a file, a folder, another run's staging
+// file) is left as it is; the run takes the next free number that no row
+// writes.
+TEST_F(ExtractionRunTest, ATakenStagingNameIsLeftAloneAndTheNextIsUsed) {
+    makePackage({{"", "2.$$$", 700}, {"SUB", "A.TXT", 900}});
+    const std::vector<std::uint8_t> old(3000, 0xEE);
     test::writeWholeFile(state.stagingPath, old);
-    platform::FileHandle holder = platform::INVALID_FILE;
-    ASSERT_EQ(platform::openFile(state.stagingPath, platform::Access::Read,
-                                 platform::Share::ReadWrite, platform::Disposition::OpenExisting,
-                                 holder),
-              0u);
+    ASSERT_EQ(fileNamePart(state.stagingPath), "1.$$$");
     EXPECT_EQ(run(), 1);
-    platform::closeFile(holder);
+    EXPECT_EQ(report.outcome, Outcome::Complete);
+    EXPECT_EQ(fileNamePart(state.stagingPath), "3.$$$") << "2.$$$ is a row's file";
+    EXPECT_EQ(test::readWholeFile(joinPath(state.installDir, "1.$$$")), old);
+    EXPECT_EQ(test::readWholeFile(state.stagingPath).size(), data.totalSize);
+    EXPECT_EQ(platform::deleteFile(state.stagingPath), 0u);
+    EXPECT_EQ(platform::deleteFile(joinPath(state.installDir, "1.$$$")), 0u);
     expectInstalled();
-    const auto staged = test::readWholeFile(state.stagingPath);
-    ASSERT_EQ(staged.size(), old.size()) << "old content is not cut off";
-    EXPECT_EQ(staged.back(), 0xEE);
 }
-#endif
 
 TEST_F(ExtractionRunTest, APackageWithoutEntriesExtractsNothing) {
     makePackage({});

@@ -49,18 +49,20 @@ struct PackageFile {
 
 struct PackageImage {
     Bytes stub;
+    Bytes record;                              // integrity record and footer; may be empty
+    std::uint32_t blockAt = 0;                 // the trailer's value: stub, padding, record
     SetupBlock block;                          // as the packer wrote it
     Bytes setup;                               // SETUP.EXE
     std::vector<std::optional<Bytes>> volumes; // DISK1.CMP ...; nullopt: left out
     // The installed files by their path below the target ("DOCS/README.TXT").
     std::map<std::string, Bytes> files;
 
-    std::uint32_t blockOffset() const { return static_cast<std::uint32_t>(stub.size()); }
+    std::uint32_t blockOffset() const { return blockAt; }
 
     // SETUP.EXE afresh from a changed block.
     void rewrite(const SetupBlock &changed) {
         block = changed;
-        setup = stub;
+        setup.resize(blockAt);
         const Bytes tail = packageTail(changed, blockOffset());
         setup.insert(setup.end(), tail.begin(), tail.end());
     }
@@ -137,12 +139,14 @@ inline std::string withSlashes(std::string path) {
 }
 
 // Packs files (content from mixedContent) with the given volume size through
-// the packer, in a scratch folder, and reads the result back.
+// the packer, in a scratch folder, and reads the result back. Without
+// integrity, the package has the layout of packages before the integrity
+// record.
 inline PackageImage makePackage(const std::vector<PackageFile> &files, std::uint64_t volumeSize,
-                                const std::string &mainProgram = "") {
+                                const std::string &mainProgram = "", bool integrity = false) {
     TempDir work;
     PackageImage image;
-    image.stub = Bytes{'M', 'Z', 0x90, 0, 'a', ' ', 's', 't', 'u', 'b'};
+    image.stub = stubImage();
     const std::string stubPath = work.file("stub.exe");
     writeWholeFile(stubPath, image.stub);
 
@@ -170,9 +174,16 @@ inline PackageImage makePackage(const std::vector<PackageFile> &files, std::uint
     PackOptions options;
     options.outputDir = work.file("out");
     options.stubPath = stubPath;
+    options.integrityRecord = integrity;
     const PackResult packed = writePackage(manifest, options);
 
     image.setup = readWholeFile(packed.setupPath);
+    const std::size_t trailer = image.setup.size() - 4;
+    for (int i = 3; i >= 0; --i)
+        image.blockAt = image.blockAt << 8 | image.setup[trailer + static_cast<std::size_t>(i)];
+    image.record.assign(image.setup.begin() +
+                            static_cast<std::ptrdiff_t>(image.blockAt - packed.recordSize),
+                        image.setup.begin() + static_cast<std::ptrdiff_t>(image.blockAt));
     for (const std::string &volume : packed.volumePaths)
         image.volumes.emplace_back(readWholeFile(volume));
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/paths.h"
 #include "core/setup_data.h"
 #include "extract/lzhuf_decoder.h"
@@ -15,6 +16,7 @@
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
 #include "pack/package_writer.h"
+#include "platform/hash.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -24,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const Bytes STUB = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 'a', 'n', 'y', ' ', 's', 't', 'u', 'b'};
+const Bytes STUB = test::stubImage();
 
 // Text-like bytes from a fixed seed: compressible, but not trivially.
 Bytes sampleBytes(std::size_t size, unsigned seed) {
@@ -73,13 +75,18 @@ protected:
 
     std::string outDir(const std::string &name) const { return dir_.file(name); }
 
-    PackResult pack(const Manifest &manifest, const std::string &out,
-                    std::optional<std::int64_t> sourceDateEpoch = std::nullopt) {
+    PackOptions optionsFor(const std::string &out, const Bytes &stubBytes = STUB) {
         const std::string stub = dir_.file("stub.exe");
-        test::writeWholeFile(stub, STUB);
+        test::writeWholeFile(stub, stubBytes);
         PackOptions options;
         options.outputDir = out;
         options.stubPath = stub;
+        return options;
+    }
+
+    PackResult pack(const Manifest &manifest, const std::string &out,
+                    std::optional<std::int64_t> sourceDateEpoch = std::nullopt) {
+        PackOptions options = optionsFor(out);
         options.sourceDateEpoch = sourceDateEpoch;
         return writePackage(manifest, options);
     }
@@ -128,6 +135,9 @@ protected:
     // Every file the folder holds, names sorted.
     static std::vector<std::string> listing(const std::string &out) {
         std::vector<std::string> names;
+        // A pack that fails removes the folder it made: no folder, no files.
+        if (!fs::exists(platform::toNativePath(out)))
+            return names;
         for (const auto &entry : fs::directory_iterator(platform::toNativePath(out)))
             names.push_back(entry.path().filename().u8string());
         std::sort(names.begin(), names.end());
@@ -156,7 +166,17 @@ TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
     const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
                                   setup[setup.size() - 2] << 16 |
                                   static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
-    EXPECT_EQ(trailer, STUB.size());
+    // Zero padding behind the stub makes the file a multiple of 8 bytes long,
+    // so that a signer appends its table right behind the trailer; the
+    // integrity record follows the padding, right before the block.
+    EXPECT_EQ(result.recordSize, integrityRecordSize(1, 3));
+    ASSERT_GE(trailer, STUB.size() + result.recordSize);
+    const std::size_t padEnd = trailer - result.recordSize;
+    EXPECT_LT(padEnd - STUB.size(), 8u);
+    EXPECT_TRUE(std::all_of(setup.begin() + static_cast<std::ptrdiff_t>(STUB.size()),
+                            setup.begin() + static_cast<std::ptrdiff_t>(padEnd),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(setup.size() % 8, 0u);
 
     SetupData data;
     ASSERT_EQ(loadSetupDataFrom(joinPath(out, "SETUP.EXE"), data), 0);
@@ -176,6 +196,45 @@ TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
 
     EXPECT_EQ(decoded(test::readWholeFile(joinPath(out, "DISK1.CMP")), 8000),
               concatenated(contents));
+
+    // The record states the volume and every file's content.
+    ASSERT_EQ(data.integrity.state, RecordState::Present);
+    const Bytes volume = test::readWholeFile(joinPath(out, "DISK1.CMP"));
+    ASSERT_EQ(data.integrity.volumes.size(), 1u);
+    EXPECT_EQ(data.integrity.volumes[0].length, volume.size());
+    platform::Sha256 hash;
+    hash.update(volume.data(), volume.size());
+    platform::Sha256Digest digest{};
+    ASSERT_TRUE(hash.finish(digest));
+    EXPECT_EQ(data.integrity.volumes[0].sha256, digest);
+    std::vector<std::uint32_t> crcs;
+    for (const Bytes &content : contents)
+        crcs.push_back(crc32Update(0, content.data(), content.size()));
+    EXPECT_EQ(data.integrity.rowCrcs, crcs);
+    EXPECT_TRUE(last->crcKnown);
+    EXPECT_EQ(last->crc, crcs[2]);
+}
+
+TEST_F(PackageWriterTest, WithoutIntegrityTheBlockFollowsTheStub) {
+    const std::string stub = dir_.file("stub.exe");
+    test::writeWholeFile(stub, STUB);
+    PackOptions options;
+    options.outputDir = outDir("plain");
+    options.stubPath = stub;
+    options.integrityRecord = false;
+    const PackResult result = writePackage(manifestOf({sampleBytes(3000, 5)}), options);
+    EXPECT_EQ(result.recordSize, 0u);
+    const Bytes setup = test::readWholeFile(result.setupPath);
+    const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
+                                  setup[setup.size() - 2] << 16 |
+                                  static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
+    // Only the padding for a signer lies between the stub and the block.
+    ASSERT_GE(trailer, STUB.size());
+    EXPECT_LT(trailer - STUB.size(), 8u);
+    SetupData data;
+    ASSERT_EQ(loadSetupDataFrom(result.setupPath, data), 0);
+    EXPECT_EQ(data.integrity.state, RecordState::Absent);
+    EXPECT_FALSE(data.fileTable->crcKnown);
 }
 
 // With the same SOURCE_DATE_EPOCH, as reproducible builds set it, the same
@@ -352,7 +411,9 @@ TEST_F(PackageWriterTest, RefusesWhatAPackageCannotHoldAndWritesNothing) {
     std::vector<Case> cases;
 
     cases.push_back(
-        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1), "more than 255 volumes"});
+        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1),
+         "volumes of 1 bytes are more than the 255 a package can have; a volumeSize of at least "
+         "2 bytes fits"});
 
     Manifest large = manifestOf({Bytes(10, 'x'), Bytes(10, 'y')});
     large.files[0].size = MAX_PACKAGE_SIZE; // never read: the sum is checked first
@@ -407,7 +468,119 @@ TEST_F(PackageWriterTest, MissingStubIsNamed) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(listing(options.outputDir), std::vector<std::string>{});
+    // The folder made for the package goes again with it.
+    EXPECT_FALSE(test::pathExists(options.outputDir));
+}
+
+TEST_F(PackageWriterTest, PaddingKeepsEveryPackageAMultipleOfEight) {
+    for (std::size_t extra = 0; extra < 8; ++extra) {
+        Bytes stub = STUB;
+        stub.resize(stub.size() + extra, 0x90); // data behind the image, shorter than a package
+        for (std::size_t size : {0u, 1u, 2u, 3u, 700u}) {
+            const std::string out =
+                outDir("pad" + std::to_string(extra) + "_" + std::to_string(size));
+            writePackage(manifestOf({sampleBytes(size, 3)}), optionsFor(out, stub));
+            EXPECT_EQ(test::readWholeFile(joinPath(out, "SETUP.EXE")).size() % 8, 0u)
+                << extra << " " << size;
+        }
+    }
+}
+
+TEST_F(PackageWriterTest, RefusesAStubThatIsNoProgramOrAlreadyAPackage) {
+    const std::string first = outDir("first");
+    pack(manifestOf({Bytes(3, 'a')}), first);
+    const Bytes packaged = test::readWholeFile(joinPath(first, "SETUP.EXE"));
+    Bytes cutHeaders = STUB;
+    cutHeaders[0x40] = 'X'; // no PE signature
+    const struct {
+        const char *what;
+        Bytes stub;
+        const char *message;
+    } cases[] = {
+        {"text", Bytes{'M', 'Z', ' ', 'n', 'o', 't', ' ', 'a', ' ', 'P', 'E'},
+         "the installer stub is not a Windows program (PE executable)"},
+        {"broken_pe_header", cutHeaders,
+         "the installer stub is not a Windows program (PE executable)"},
+        {"a_package", packaged, "already holds a package; pass the bare setup.exe"},
+    };
+    for (const auto &c : cases) {
+        PackOptions options = optionsFor(outDir(std::string("refused_") + c.what), c.stub);
+        try {
+            writePackage(manifestOf({Bytes(3, 'a')}), options);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const EPackError &e) {
+            EXPECT_NE(std::string(e.what()).find("stub.exe: " + std::string(c.message)),
+                      std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(listing(options.outputDir), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST_F(PackageWriterTest, FinishSetupRunsOnTheFinishedFileBeforeAnythingIsInPlace) {
+    const std::string out = outDir("finished");
+    PackOptions options = optionsFor(out);
+    Manifest manifest = manifestOf({sampleBytes(900, 4)});
+    manifest.hasRelease = true;
+    manifest.releaseDosDateTime = static_cast<std::int32_t>(0x58A16003u);
+    std::string seenPath;
+    options.finishSetup = [&](const std::string &path) {
+        seenPath = path;
+        EXPECT_EQ(listing(out),
+                  (std::vector<std::string>{"DISK1.CMP.orvanta-part", "SETUP.EXE.orvanta-part"}));
+        // A signer's table, appended as signing would.
+        Bytes setup = test::readWholeFile(path);
+        EXPECT_EQ(setup.size() % 8, 0u);
+        const std::uint32_t at = static_cast<std::uint32_t>(setup.size());
+        setup.resize(setup.size() + 64, 0xCE);
+        for (int i = 0; i < 4; ++i) {
+            setup[0x58 + 96 + 32 + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(at >> (8 * i));
+            setup[0x58 + 96 + 36 + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(64u >> (8 * i));
+        }
+        test::writeWholeFile(path, setup);
+    };
+    writePackage(manifest, options);
+    EXPECT_EQ(seenPath, joinPath(out, "SETUP.EXE.orvanta-part"));
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"DISK1.CMP", "SETUP.EXE"}));
+    SetupData data;
+    ASSERT_EQ(loadSetupDataFrom(joinPath(out, "SETUP.EXE"), data), 0);
+    EXPECT_EQ(data.entryCount, 1);
+    // Dated again after the rewrite: the installer stamps this date.
+    EXPECT_EQ(data.setupFileDate, manifest.releaseDosDateTime);
+}
+
+TEST_F(PackageWriterTest, AFailingOrBreakingFinishSetupLeavesNoPackage) {
+    const struct {
+        const char *what;
+        void (*finish)(const std::string &);
+        const char *message;
+    } cases[] = {
+        {"throws", [](const std::string &) { throw EPackError("the signer said no"); },
+         "the signer said no"},
+        {"cuts_the_file",
+         [](const std::string &path) {
+             Bytes setup = test::readWholeFile(path);
+             setup.resize(test::stubImage().size());
+             test::writeWholeFile(path, setup);
+         },
+         "no longer holds the package after the sign command (a setup program with no "
+         "package appended)"},
+    };
+    for (const auto &c : cases) {
+        const std::string out = outDir(std::string("failed_") + c.what);
+        PackOptions options = optionsFor(out);
+        options.finishSetup = c.finish;
+        try {
+            writePackage(manifestOf({Bytes(3, 'a')}), options);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const EPackError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(listing(out), std::vector<std::string>{}) << c.what;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // renames. The same expectations hold on Linux and on Windows.
 
 #include "platform/platform.h"
+#include "platform/temporary_file.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +36,7 @@ TEST(PlatformErrors, FailingCallsAnswerTheWindowsCode) {
         const char *what;
         std::uint32_t (*call)(const TempDir &);
         std::uint32_t expected;
+        const char *posixText; // strerror's words for the errno behind it
     };
     const Case cases[] = {
         {"open a missing file",
@@ -43,55 +45,70 @@ TEST(PlatformErrors, FailingCallsAnswerTheWindowsCode) {
              return openFile(d.file("missing.txt"), Access::Read, Share::ReadWrite,
                              Disposition::OpenExisting, h);
          },
-         ERR_FILE_NOT_FOUND},
+         ERR_FILE_NOT_FOUND, "No such file or directory"},
         {"open a file in a missing directory",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("nodir\\missing.txt"), Access::Read, Share::ReadWrite,
                              Disposition::OpenExisting, h);
          },
-         ERR_PATH_NOT_FOUND},
+         ERR_PATH_NOT_FOUND, "No such file or directory"},
         {"create a file in a missing directory",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("nodir\\new.txt"), Access::Write, Share::None,
                              Disposition::CreateAlways, h);
          },
-         ERR_PATH_NOT_FOUND},
+         ERR_PATH_NOT_FOUND, "No such file or directory"},
         {"create-new over an existing file",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("present.txt"), Access::Write, Share::None,
                              Disposition::CreateNew, h);
          },
-         ERR_FILE_EXISTS},
+         ERR_FILE_EXISTS, "File exists"},
         {"open a directory as a file",
          [](const TempDir &d) {
              FileHandle h;
              return openFile(d.file("full"), Access::Read, Share::ReadWrite,
                              Disposition::OpenExisting, h);
          },
-         ERR_ACCESS_DENIED},
+         ERR_ACCESS_DENIED, "Is a directory"},
         {"create an existing directory",
-         [](const TempDir &d) { return createDirectory(d.file("full")); }, ERR_ALREADY_EXISTS},
+         [](const TempDir &d) { return createDirectory(d.file("full")); }, ERR_ALREADY_EXISTS,
+         "File exists"},
         {"create a directory over a file",
          [](const TempDir &d) { return createDirectory(d.file("present.txt")); },
-         ERR_ALREADY_EXISTS},
+         ERR_ALREADY_EXISTS, "File exists"},
         {"create a directory in a missing one",
-         [](const TempDir &d) { return createDirectory(d.file("nodir\\sub")); },
-         ERR_PATH_NOT_FOUND},
+         [](const TempDir &d) { return createDirectory(d.file("nodir\\sub")); }, ERR_PATH_NOT_FOUND,
+         "No such file or directory"},
         {"remove a directory that is not empty",
-         [](const TempDir &d) { return removeDirectory(d.file("full")); }, ERR_DIR_NOT_EMPTY},
+         [](const TempDir &d) { return removeDirectory(d.file("full")); }, ERR_DIR_NOT_EMPTY,
+         "Directory not empty"},
         {"delete a missing file",
-         [](const TempDir &d) { return deleteFile(d.file("missing.txt")); }, ERR_FILE_NOT_FOUND},
+         [](const TempDir &d) { return deleteFile(d.file("missing.txt")); }, ERR_FILE_NOT_FOUND,
+         "No such file or directory"},
         {"delete in a missing directory",
          [](const TempDir &d) { return deleteFile(d.file("nodir\\missing.txt")); },
-         ERR_PATH_NOT_FOUND},
+         ERR_PATH_NOT_FOUND, "No such file or directory"},
         {"delete a directory", [](const TempDir &d) { return deleteFile(d.file("full")); },
-         ERR_ACCESS_DENIED},
+         ERR_ACCESS_DENIED, "Is a directory"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.call(dir), c.expected) << c.what;
+    for (const Case &c : cases) {
+        const std::uint32_t code = c.call(dir);
+        EXPECT_EQ(code, c.expected) << c.what;
+        // The system's own words, also where two causes share one code.
+        const std::string text = systemErrorText(code);
+#ifdef _WIN32
+        EXPECT_EQ(text.rfind("System error", 0), std::string::npos) << c.what << ": " << text;
+        ASSERT_FALSE(text.empty()) << c.what;
+        EXPECT_NE(text.back(), '.') << c.what;
+        EXPECT_NE(text.back(), '\n') << c.what;
+#else
+        EXPECT_EQ(text, c.posixText) << c.what;
+#endif
+    }
 
     EXPECT_EQ(bytesAsText(readWholeFile(dir.file("present.txt"))), "x");
     EXPECT_TRUE(test::pathExists(dir.file("full\\inside.txt")));
@@ -269,6 +286,87 @@ TEST(PlatformRename, ReplaceOnlyWhenAsked) {
     EXPECT_EQ(moveFile(dir.file("missing.txt"), dir.file("d.txt"), false), ERR_FILE_NOT_FOUND);
     EXPECT_EQ(moveFile(dir.file("missing.txt"), b, true), ERR_FILE_NOT_FOUND);
     EXPECT_EQ(bytesAsText(readWholeFile(b)), "first");
+}
+
+// The temporary name is always created as a new file: whatever holds a name
+// (a file, a folder, a link on POSIX) is passed over and left alone.
+TEST(PlatformTemporaryFile, MovesOnPastTakenNamesAndRenamesIntoPlace) {
+    TempDir dir;
+    writeWholeFile(dir.file("victim"), "keep");
+    writeWholeFile(dir.file("T.TXT.orvanta-part"), "other");
+    ASSERT_EQ(createDirectory(dir.file("T.TXT.orvanta-part1")), 0u);
+#ifndef _WIN32
+    std::filesystem::create_symlink(toNativePath(dir.file("victim")),
+                                    toNativePath(dir.file("T.TXT.orvanta-part2")));
+    const std::string expected = dir.file("T.TXT.orvanta-part3");
+#else
+    const std::string expected = dir.file("T.TXT.orvanta-part2");
+#endif
+    {
+        TemporaryFile file;
+        ASSERT_EQ(file.create(dir.file("T.TXT")), 0u);
+        EXPECT_EQ(file.path(), expected);
+        std::uint32_t written = 0;
+        ASSERT_EQ(writeFile(file.handle(), "new", 3, written), 0u);
+        ASSERT_EQ(file.commit(true), 0u);
+    }
+    EXPECT_EQ(bytesAsText(readWholeFile(dir.file("T.TXT"))), "new");
+    EXPECT_EQ(bytesAsText(readWholeFile(dir.file("victim"))), "keep");
+    EXPECT_EQ(bytesAsText(readWholeFile(dir.file("T.TXT.orvanta-part"))), "other");
+    EXPECT_FALSE(findFirst(expected));
+
+    // Not committed: nothing is left, nothing replaced.
+    {
+        TemporaryFile file;
+        ASSERT_EQ(file.create(dir.file("T.TXT")), 0u);
+    }
+    EXPECT_FALSE(findFirst(expected));
+    EXPECT_EQ(bytesAsText(readWholeFile(dir.file("T.TXT"))), "new");
+}
+
+TEST(PlatformTemporaryFile, NamesKeepWholeCharactersWithinTheLimit) {
+    const std::string e = "\xC3\xA9"; // e-acute in UTF-8
+    std::string longUtf8;
+    for (int i = 0; i < 128; ++i)
+        longUtf8 += e;
+    struct Case {
+        std::string name;
+        int attempt;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"A.TXT", 0, "A.TXT.orvanta-part"},
+        {"A.TXT", 12, "A.TXT.orvanta-part12"},
+        {std::string(250, 'x'), 0, std::string(242, 'x') + ".orvanta-part"},
+        // 242 bytes are left for the name: 121 whole characters, not 121 and a half.
+        {longUtf8, 0, longUtf8.substr(0, 242) + ".orvanta-part"},
+        {"y" + longUtf8, 0, "y" + longUtf8.substr(0, 240) + ".orvanta-part"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = temporaryFileName(c.name, c.attempt);
+        EXPECT_EQ(name, c.expected) << c.name.size() << " bytes, attempt " << c.attempt;
+        EXPECT_LE(name.size(), 255u);
+    }
+}
+
+TEST(PlatformLinks, LinksAndReadOnlyFiles) {
+    TempDir dir;
+    writeWholeFile(dir.file("plain"), "x");
+    EXPECT_FALSE(isLink(dir.file("plain")));
+    EXPECT_FALSE(isLink(dir.file("missing")));
+#ifndef _WIN32
+    std::filesystem::create_symlink(toNativePath(dir.file("plain")),
+                                    toNativePath(dir.file("link")));
+    EXPECT_TRUE(isLink(dir.file("link")));
+#endif
+    FoundEntry found;
+    ASSERT_EQ(setReadOnly(dir.file("plain"), true), 0u);
+    ASSERT_TRUE(findFirst(dir.file("plain"), &found));
+    EXPECT_NE(found.attributes & ATTR_READONLY, 0u);
+    ASSERT_EQ(setReadOnly(dir.file("plain"), false), 0u);
+    ASSERT_TRUE(findFirst(dir.file("plain"), &found));
+    EXPECT_EQ(found.attributes & ATTR_READONLY, 0u);
+    EXPECT_NE(setReadOnly(dir.file("missing"), true), 0u);
 }
 
 TEST(PlatformText, UpperCaseFollowsTheAnsiCodePage) {

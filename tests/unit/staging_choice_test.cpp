@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace orvanta {
@@ -79,6 +80,46 @@ TEST(StagingNameFor, EmptyWhenEveryNumberIsTaken) {
         data.fileTable = std::move(rec);
     }
     EXPECT_EQ(stagingNameFor(dir.path(), data), "");
+}
+
+// Another run may take the chosen name before the file is made: the staging
+// file is created as a new file only, so it moves on past whatever holds a
+// name, and past the names the package writes, leaving both alone.
+TEST(CreateStagingFile, MovesOnPastTakenNamesAndLeavesThemAlone) {
+    test::TempDir dir;
+    test::writeWholeFile(dir.file("1.$$$"), std::string("another run's"));
+    ASSERT_TRUE(ensureDirectory(dir.file("2.$$$")));
+    SetupData data;
+    auto rec = std::make_unique<LibRec>();
+    rec->name = "3.$$$";
+    data.fileTable = std::move(rec);
+
+    std::string path = dir.file("1.$$$");
+    platform::FileHandle handle = platform::INVALID_FILE;
+    ASSERT_EQ(createStagingFile(path, data, handle), 0u);
+    EXPECT_EQ(path, dir.file("4.$$$"));
+    std::uint32_t written = 0;
+    EXPECT_EQ(platform::writeFile(handle, "staged", 6, written), 0u);
+    EXPECT_EQ(platform::closeFile(handle), 0u);
+    EXPECT_EQ(test::readWholeFile(dir.file("1.$$$")).size(), 13u);
+    EXPECT_EQ(test::readWholeFile(path).size(), 6u);
+}
+
+TEST(CreateStagingFile, FailsWithoutTouchingAnythingWhenEveryNumberIsTaken) {
+    test::TempDir dir;
+    test::writeWholeFile(dir.file("1.$$$"), std::string("x"));
+    SetupData data;
+    for (int n = STAGING_NAME_LAST; n >= 2; --n) {
+        auto rec = std::make_unique<LibRec>();
+        rec->name = std::to_string(n) + ".$$$";
+        rec->next = std::move(data.fileTable);
+        data.fileTable = std::move(rec);
+    }
+    std::string path = dir.file("1.$$$");
+    platform::FileHandle handle = platform::INVALID_FILE;
+    EXPECT_EQ(createStagingFile(path, data, handle), platform::ERR_FILE_EXISTS);
+    EXPECT_EQ(handle, platform::INVALID_FILE);
+    EXPECT_EQ(test::readWholeFile(dir.file("1.$$$")).size(), 1u);
 }
 
 } // namespace

@@ -130,16 +130,42 @@ protected:
     ExtractionReport report_;
 };
 
-// A staging name taken by a folder can be neither created nor opened: nothing
-// is decoded or written, and the file in the target stays as it was.
-TEST_P(EngineFault, StagingNameTakenByAFolder) {
-    ASSERT_TRUE(ensureDirectory(state_.stagingPath));
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(report_.outcome, Outcome::StagingFailed);
-    EXPECT_EQ(report_.path, state_.stagingPath);
-    const auto found = filesBelow(dir_.file("target"));
-    EXPECT_EQ(found.size(), 1u);
-    EXPECT_EQ(found.at("A.BIN"), KEEP);
+// A staging name taken by a folder is not ours: the run moves on to the next
+// number, leaves the folder alone and completes.
+TEST_P(EngineFault, StagingNameTakenByAFolderMovesOn) {
+    const std::string taken = state_.stagingPath;
+    ASSERT_TRUE(ensureDirectory(taken));
+    EXPECT_EQ(run(), 1) << report_.path << " " << report_.errorCode;
+    EXPECT_EQ(report_.outcome, Outcome::Complete);
+    EXPECT_EQ(fileNamePart(state_.stagingPath), "2.$$$");
+    EXPECT_TRUE(test::pathExists(taken));
+    deleteFile(state_.stagingPath);
+    expectOnlyWholeFiles(filesBelow(dir_.file("target")), smallPackage(), {{"A.BIN", KEEP}});
+}
+
+// Another program's file at the staging name, even one it holds open
+// sharing reads and writes, is never written over: the run takes the next
+// number and the extraction completes.
+TEST_P(EngineFault, AFileAtTheStagingNameIsNeverWrittenOver) {
+    const std::string taken = state_.stagingPath;
+    test::writeWholeFile(taken, Bytes(200000, 0xEE));
+    platform::FileHandle held = platform::INVALID_FILE;
+    ASSERT_EQ(platform::openFile(taken, platform::Access::Read, platform::Share::ReadWrite,
+                                 platform::Disposition::OpenExisting, held),
+              0u);
+    const std::int32_t result = run();
+    platform::closeFile(held);
+    EXPECT_EQ(result, 1) << report_.path << " " << report_.errorCode;
+    EXPECT_EQ(report_.outcome, Outcome::Complete);
+    EXPECT_NE(state_.stagingPath, taken);
+    deleteFile(state_.stagingPath);
+    EXPECT_EQ(test::readWholeFile(taken), Bytes(200000, 0xEE));
+    for (const auto &[path, content] : smallPackage().files) {
+        if (path == "A.BIN")
+            continue; // its row may not replace it
+        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content)
+            << path;
+    }
 }
 
 #ifdef _WIN32
@@ -161,23 +187,6 @@ TEST_P(EngineFault, TargetHeldOpenWithoutSharing) {
     expectOnlyWholeFiles(found, smallPackage(), {{"A.BIN", KEEP}});
 }
 
-// A staging file another program holds open, sharing reads and writes: it
-// cannot be created afresh, so the run opens it and writes over it from its
-// start, and the extraction completes.
-TEST_P(EngineFault, StagingHeldOpenWithSharingIsWrittenOver) {
-    test::writeWholeFile(state_.stagingPath, Bytes(200000, 0xEE));
-    platform::FileHandle held = platform::INVALID_FILE;
-    ASSERT_EQ(platform::openFile(state_.stagingPath, platform::Access::Read,
-                                 platform::Share::ReadWrite, platform::Disposition::OpenExisting,
-                                 held),
-              0u);
-    const std::int32_t result = run();
-    platform::closeFile(held);
-    EXPECT_EQ(result, 1) << report_.path << " " << report_.errorCode;
-    EXPECT_EQ(report_.outcome, Outcome::Complete);
-    for (const auto &[path, content] : smallPackage().files)
-        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content) << path;
-}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(InstallerAndTool, EngineFault, testing::Bool(),
@@ -277,8 +286,9 @@ std::vector<Fault> toolFaults() {
     return {
         {"disk_full_while_decoding",
          [](const std::string &, test::ChildOptions &options) {
-             // A file size limit makes writes past it fail with EFBIG, as on a
-             // full disk; the staging file reaches it first.
+             // A file size limit makes writes past it fail with EFBIG, the
+             // nearest to a full disk without a mount; the staging file
+             // reaches it first, and the message gives the system's words.
              options.beforeExec = [] {
                  signal(SIGXFSZ, SIG_IGN);
                  const rlimit limit{32768, 32768};
@@ -287,7 +297,7 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          FAILED,
-         "1.$$$: cannot write the staging file (disk full",
+         "1.$$$: cannot write the staging file (File too large",
          {}},
         {"disk_full_while_splitting",
          [](const std::string &target, test::ChildOptions &) {
@@ -304,7 +314,7 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          FAILED,
-         "B.TXT: cannot write (disk full",
+         "B.TXT: cannot write (No space left on device",
          {"C.DAT"}},
         {"read_only_target_folder",
          [](const std::string &target, test::ChildOptions &options) {
@@ -314,7 +324,7 @@ std::vector<Fault> toolFaults() {
              return dropPrivileges(options);
          },
          FAILED,
-         "1.$$$: cannot create the staging file (access denied",
+         "1.$$$: cannot create the staging file (Permission denied",
          {}},
         {"target_taken_by_a_folder",
          [](const std::string &target, test::ChildOptions &) {

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,69 @@ std::int32_t fileDosDateTime(const std::string& path) {
         date = -1;
     platform::closeFile(handle);
     return date;
+}
+
+namespace {
+
+void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    out[at] = static_cast<std::uint8_t>(value);
+    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    putU16(out, at, value & 0xFFFFu);
+    putU16(out, at + 2, value >> 16);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> peImage(const PeShape& shape) {
+    constexpr std::size_t PE_AT = 0x40;
+    constexpr std::size_t COFF_AT = PE_AT + 4;
+    constexpr std::size_t OPTIONAL_AT = COFF_AT + 20;
+    const std::uint32_t optionalSize = shape.plus ? 240 : 224;
+    const std::size_t sectionsAt = OPTIONAL_AT + optionalSize;
+    std::vector<std::uint8_t> out(PE_HEADERS_SIZE, 0);
+    out[0] = 'M';
+    out[1] = 'Z';
+    putU32(out, 0x3C, PE_AT);
+    out[PE_AT] = 'P';
+    out[PE_AT + 1] = 'E';
+    putU16(out, COFF_AT, shape.plus ? 0x8664 : 0x14C);
+    putU16(out, COFF_AT + 2, static_cast<std::uint32_t>(shape.sectionSizes.size()));
+    putU16(out, COFF_AT + 16, optionalSize);
+    putU16(out, COFF_AT + 18, 0x0102); // executable, 32-bit machine
+    putU16(out, OPTIONAL_AT, shape.plus ? 0x20B : 0x10B);
+    const std::size_t directories = OPTIONAL_AT + (shape.plus ? 112 : 96);
+    putU32(out, directories - 4, 16);
+    putU32(out, directories + 4 * 8, shape.certificateOffset);
+    putU32(out, directories + 4 * 8 + 4, shape.certificateSize);
+    std::size_t rawAt = PE_HEADERS_SIZE;
+    for (std::size_t i = 0; i < shape.sectionSizes.size(); ++i) {
+        const std::size_t header = sectionsAt + i * 40;
+        out[header] = '.';
+        out[header + 1] = static_cast<std::uint8_t>('a' + i);
+        putU32(out, header + 16, shape.sectionSizes[i]);
+        putU32(out, header + 20, shape.sectionSizes[i] ? static_cast<std::uint32_t>(rawAt) : 0);
+        rawAt += shape.sectionSizes[i];
+    }
+    for (std::size_t i = out.size(); i < rawAt; ++i)
+        out.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+    if (shape.symbolCount != 0) {
+        putU32(out, COFF_AT + 8, static_cast<std::uint32_t>(rawAt));
+        putU32(out, COFF_AT + 12, shape.symbolCount);
+        out.resize(out.size() + shape.symbolCount * 18u, 0x5A);
+        const std::size_t table = out.size();
+        out.resize(table + std::max<std::uint32_t>(shape.stringTableSize, 4), 's');
+        putU32(out, table, shape.stringTableSize);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> stubImage() {
+    PeShape shape;
+    shape.sectionSizes = {0x200, 0x200};
+    return peImage(shape);
 }
 
 } // namespace orvanta::test

@@ -37,4 +37,25 @@ bool pathExists(const std::string& path);
 // The file's last-write time as a DOS date-time; -1 when it cannot be read.
 std::int32_t fileDosDateTime(const std::string& path);
 
+// The shape of a Windows executable built by peImage: just enough of a PE
+// file for the code that reads packages (headers, sections, the COFF symbol
+// and string tables, the security data directory).
+struct PeShape {
+    bool plus = false; // PE32+ (a 64-bit program) instead of PE32
+    // Raw data sizes of the sections, laid end to end from offset 0x200.
+    std::vector<std::uint32_t> sectionSizes = {0x200};
+    // COFF symbols after the last section's data, then the string table
+    // (its length counts its own 4 bytes); none when symbolCount is 0.
+    std::uint32_t symbolCount = 0;
+    std::uint32_t stringTableSize = 4;
+    // The security data directory.
+    std::uint32_t certificateOffset = 0;
+    std::uint32_t certificateSize = 0;
+};
+std::vector<std::uint8_t> peImage(const PeShape& shape = PeShape{});
+// Where peImage's headers end and its first section's data begins.
+inline constexpr std::size_t PE_HEADERS_SIZE = 0x200;
+// A bare installer stub for tests that pack: a small valid PE image.
+std::vector<std::uint8_t> stubImage();
+
 } // namespace orvanta::test

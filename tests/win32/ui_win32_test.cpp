@@ -500,7 +500,7 @@ protected:
             text += "line " + std::to_string(i % 97) + " of the progress test\r\n";
         content = text;
         test::writeWholeFile(source.file("notes.txt"), text);
-        test::writeWholeFile(source.file("stub.exe"), std::string(512, 'S'));
+        test::writeWholeFile(source.file("stub.exe"), test::stubImage());
         pack(0);
         state.installDir = install.path();
         state.stagingPath = stagingName(install.path());

@@ -17,6 +17,9 @@ TEXT[defaultDirectory]=$install_win
 mkdir -p "$E2E_WORK/src"
 "${E2E_TOOL[@]}" random "$E2E_WORK/src/BIG.BIN" 2000000 3
 PKG_FILES=("$E2E_WORK/src/BIG.BIN||BIG.BIN")
+# A volume with a record is read whole when it is opened, which would drain
+# the pipe before any of it is decoded; this scenario is about Cancel.
+PKG_PACK_OPTIONS=(--no-integrity)
 make_package
 
 volume=$E2E_WORK/DISK1.CMP

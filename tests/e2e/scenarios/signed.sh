@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A package whose SETUP.EXE was signed after packing (osslsigncode, with a
+# throw-away certificate): the signature verifies, and the installer still
+# finds its setup data behind the signature's certificate table and installs
+# every file.
+# Skipped (status 77) when osslsigncode or openssl is missing.
+for tool in osslsigncode openssl; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing (scripts/install-deps.sh)"; exit 77; }
+done
+source "$(dirname "$0")/../lib.sh"
+e2e_begin signed
+
+install_win='C:\e2e\signed\App'
+install_dir=$(unixpath "$install_win")
+rm -rf "$(unixpath 'C:\e2e\signed')"
+TEXT[defaultDirectory]=$install_win
+TEXT[defaultFolder]="" # no GROUP dialog
+mkdir -p "$E2E_WORK/src"
+"${E2E_TOOL[@]}" random "$E2E_WORK/src/DATA.BIN" 50000 7
+PKG_FILES=(
+    "$E2E_HELLO||HELLO.EXE"
+    "$E2E_WORK/src/DATA.BIN|data|DATA.BIN"
+)
+PKG_VOLUME_SIZE=30000
+make_package
+[ -f "$PKG_DIR/DISK2.CMP" ] || fail "want two volumes or more"
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvanta E2E Signer" \
+    -addext extendedKeyUsage=codeSigning -keyout "$E2E_WORK/test.key" \
+    -out "$E2E_WORK/test.crt" >"$E2E_WORK/openssl.log" 2>&1 || fail "openssl req"
+unsigned_size=$(stat -c %s "$PKG_DIR/SETUP.EXE")
+check_eq "$((unsigned_size % 8))" 0 "unsigned SETUP.EXE length modulo 8"
+osslsigncode sign -certs "$E2E_WORK/test.crt" -key "$E2E_WORK/test.key" -n "Orvanta E2E" \
+    -h sha256 -in "$PKG_DIR/SETUP.EXE" -out "$E2E_WORK/SETUP.signed" >"$E2E_WORK/sign.log" 2>&1 ||
+    { cat "$E2E_WORK/sign.log" >&2; fail "osslsigncode sign"; }
+mv "$E2E_WORK/SETUP.signed" "$PKG_DIR/SETUP.EXE"
+touch -d "@$SETUP_EPOCH" "$PKG_DIR/SETUP.EXE"
+osslsigncode verify -CAfile "$E2E_WORK/test.crt" -in "$PKG_DIR/SETUP.EXE" \
+    >"$E2E_WORK/verify.log" 2>&1 || { cat "$E2E_WORK/verify.log" >&2; fail "osslsigncode verify"; }
+[ "$(stat -c %s "$PKG_DIR/SETUP.EXE")" -gt "$unsigned_size" ] || fail "nothing was signed"
+
+caption=${TEXT[dialogCaption]}
+start_setup "$PKG_DIR"
+wait_for 30000 "MAIN dialog" -i 104 "$caption"
+drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+wait_setup 120
+check_eq "$SETUP_STATUS" 0 "exit code"
+check_installed "$install_dir"
+check_no_staging "$install_dir"
