@@ -40,7 +40,7 @@ std::string matchForm(const std::string &name) {
 std::set<std::string> namesWrittenAtTop(const SetupData &data) {
     std::set<std::string> written;
     for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get())
-        if (isTheFolderItself(row->subdir))
+        if (isTheFolderItself(row->subdir) && entryTargetSafe(row->subdir, row->name))
             written.insert(matchForm(fileNamePart(row->name)));
     return written;
 }
