@@ -123,13 +123,14 @@ int runEncode(const CodecArguments &arguments) {
 // stream had, and a read error ends the decode through the abort flag.
 class StreamSource final {
 public:
-    StreamSource(InputFile &input, std::int32_t &abortFlag) : input_(input), abort_(abortFlag) {}
+    StreamSource(InputFile &input, std::int32_t &keepGoing)
+        : input_(input), keepGoing_(keepGoing) {}
     void operator()(std::uint8_t *buffer, std::uint16_t, std::uint16_t &actual) {
         if (pos_ == fill_ && !atEnd_) {
             try {
                 fill_ = input_.read(block_, IO_CHUNK);
             } catch (...) {
-                abort_ = 0;
+                keepGoing_ = 0;
                 error_ = std::current_exception();
                 fill_ = 0;
             }
@@ -152,7 +153,7 @@ public:
 
 private:
     InputFile &input_;
-    std::int32_t &abort_;
+    std::int32_t &keepGoing_;
     std::uint8_t block_[IO_CHUNK];
     std::uint32_t pos_ = 0;
     std::uint32_t fill_ = 0;
@@ -164,8 +165,8 @@ private:
 // Keeps the first `length` bytes: a last match may run past them.
 class StreamSink final {
 public:
-    StreamSink(OutputFile &output, std::int64_t length, std::int32_t &abortFlag)
-        : output_(output), left_(length), abort_(abortFlag) {}
+    StreamSink(OutputFile &output, std::int64_t length, std::int32_t &keepGoing)
+        : output_(output), left_(length), keepGoing_(keepGoing) {}
     void operator()(std::uint8_t *buffer, std::uint16_t, std::uint16_t &actual) {
         actual = 1;
         if (left_ == 0)
@@ -181,7 +182,7 @@ public:
         try {
             output_.write(block_, fill_);
         } catch (...) {
-            abort_ = 0;
+            keepGoing_ = 0;
             error_ = std::current_exception();
         }
         fill_ = 0;
@@ -194,7 +195,7 @@ public:
 private:
     OutputFile &output_;
     std::int64_t left_;
-    std::int32_t &abort_;
+    std::int32_t &keepGoing_;
     std::uint8_t block_[IO_CHUNK];
     std::uint32_t fill_ = 0;
     std::exception_ptr error_;

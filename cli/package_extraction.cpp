@@ -68,19 +68,20 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
         return {shown(report.path) + ": cannot write the staging file (" +
                     platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::EntryUnsafe:
+        return {shown(report.path) + ": the target leaves the installation folder", EXIT_DAMAGED};
+    case Outcome::DirectoryFailed:
+        return {shown(report.path) + ": cannot create the folder (" +
+                    platform::systemErrorText(report.errorCode) + ")",
+                EXIT_FAILURE_GENERAL};
     case Outcome::EntryFailed:
-        if (report.errorCode == static_cast<std::uint32_t>(DIRECTORY_FAILED))
-            return {shown(report.path) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
-        if (report.errorCode == static_cast<std::uint32_t>(CRC_DIFFERS))
-            return {shown(report.path) +
-                        ": CRC differs from the package's record; the file was not written",
-                    EXIT_DAMAGED};
-        if (report.errorCode == static_cast<std::uint32_t>(UNSAFE_ENTRY))
-            return {shown(report.path) + ": the target leaves the installation folder",
-                    EXIT_DAMAGED};
         return {shown(report.path) + ": cannot write (" +
                     platform::systemErrorText(report.errorCode) + ")",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::CrcDiffers:
+        return {shown(report.path) +
+                    ": CRC differs from the package's record; the file was not written",
+                EXIT_DAMAGED};
     case Outcome::LinkNotFollowed:
         return {shown(report.path) +
                     ": is a symbolic link; not followed (--follow-links follows it)",
@@ -172,7 +173,7 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     if (state.stagingPath.empty())
         throw CommandError{shown(directory) + ": no free name for the staging file",
                            EXIT_FAILURE_GENERAL};
-    state.abortFlag = 1;
+    state.keepGoing = 1;
 
     TerminalHost host(state, settings.askForVolumes, stderrIsTerminal() && !settings.quiet);
     catchInterrupts();

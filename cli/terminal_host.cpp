@@ -238,7 +238,7 @@ bool TerminalHost::ask(const std::string &text, int buttonCount, int labelSet) {
 
 void TerminalHost::drainMessages() {
     if (interruptSeen)
-        state_.abortFlag = 0;
+        state_.keepGoing = 0;
 }
 
 void TerminalHost::showProgress(std::int32_t percent, std::int32_t, std::int32_t) {

@@ -14,7 +14,7 @@ inline constexpr std::size_t IO_BUFFER_ALLOCATED = 2064;
 inline constexpr std::size_t IO_BLOCK = 2048;
 
 struct InstallState {
-    void* backdropWindow = nullptr; // HWND in the Windows build
+    void *backdropWindow = nullptr; // HWND in the Windows build
     std::int32_t screenWidth = 0;
     std::int32_t screenHeight = 0;
 
@@ -29,7 +29,9 @@ struct InstallState {
     std::vector<std::uint8_t> inputBuffer;  // IO_BUFFER_ALLOCATED bytes once prepared
     std::vector<std::uint8_t> outputBuffer; // IO_BUFFER_ALLOCATED bytes once prepared
 
-    std::int32_t abortFlag = 0; // 1 while extraction may go on
+    // "The abort flag": 1 while extraction may go on, 0 once it was cancelled
+    // or failed.
+    std::int32_t keepGoing = 0;
     bool terminated = false;
 
     // Volume reader
@@ -51,7 +53,7 @@ struct InstallState {
     std::int32_t fileUnit = 0;
     std::int32_t lastPercent = 0;
 
-    const std::array<std::string, 2>& labels(int labelSet) const {
+    const std::array<std::string, 2> &labels(int labelSet) const {
         return labelSet == 0 ? okCancelLabels : yesNoLabels;
     }
 };

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/entry_target.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -14,7 +15,7 @@ namespace {
 bool isTheFolderItself(const std::string &subdir) {
     std::string level;
     for (std::size_t i = 0; i <= subdir.size(); ++i) {
-        if (i == subdir.size() || subdir[i] == '\\' || subdir[i] == '/') {
+        if (i == subdir.size() || isPathSeparator(subdir[i])) {
             if (!level.empty() && level != ".")
                 return false;
             level.clear();
@@ -39,7 +40,7 @@ std::string matchForm(const std::string &name) {
 std::set<std::string> namesWrittenAtTop(const SetupData &data) {
     std::set<std::string> written;
     for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get())
-        if (isTheFolderItself(row->subdir))
+        if (isTheFolderItself(row->subdir) && entryTargetSafe(row->subdir, row->name))
             written.insert(matchForm(fileNamePart(row->name)));
     return written;
 }

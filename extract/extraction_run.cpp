@@ -35,11 +35,11 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
     ExtractionOptions splitOptions = options;
     splitOptions.report = &report;
     auto fail = [&](Outcome outcome, std::uint32_t code, const std::string &path) {
-        state.abortFlag = 0;
+        state.keepGoing = 0;
         report.outcome = outcome;
         report.errorCode = code;
         report.path = path;
-        return state.abortFlag;
+        return state.keepGoing;
     };
 
     state.volumeHandle = platform::INVALID_FILE;
@@ -82,7 +82,7 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
         // before the decode.
         if (openVolume(state, data, host, 1)) {
             VolumeReader reader(state, data, host);
-            decode(static_cast<std::int32_t>(totalSize), reader, writer, state.abortFlag);
+            decode(static_cast<std::int32_t>(totalSize), reader, writer, state.keepGoing);
             std::uint8_t unused = 0;
             std::uint16_t actual = 0;
             writer(&unused, 0, actual);
@@ -96,20 +96,20 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
     code = platform::closeFile(state.stagingHandle);
     state.stagingHandle = platform::INVALID_FILE;
 
-    if (state.abortFlag == 0) {
+    if (state.keepGoing == 0) {
         if (writer.writeError() != 0)
             return fail(Outcome::StagingWriteFailed, writer.writeError(), state.stagingPath);
         // Nothing of ours failed: the user refused a disk or cancelled.
         report.outcome = Outcome::Cancelled;
-        return state.abortFlag;
+        return state.keepGoing;
     }
     if (code != 0)
         return fail(Outcome::StagingWriteFailed, code, state.stagingPath);
 
     FileSplitter splitter(state, data, host, splitOptions);
     if (!splitter.splitAll())
-        state.abortFlag = 0; // the splitter has filled in the report
-    return state.abortFlag;
+        state.keepGoing = 0; // the splitter has filled in the report
+    return state.keepGoing;
 }
 
 } // namespace orvanta

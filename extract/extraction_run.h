@@ -16,18 +16,25 @@ namespace orvanta {
 struct ExtractionReport {
     // StagingFailed: the staging file could not be made; StagingWriteFailed:
     // writing or closing it failed during the decode (a full disk, say).
+    // EntryUnsafe: a row whose target entryTargetSafe refuses (errorCode 0);
+    // DirectoryFailed: a row's folder could not be made; EntryFailed: a file
+    // operation on a row's target failed.
     // LinkNotFollowed: path is a level of a row's folder that is a link, and
     // links are not followed. ReadOnlyKept: path is a read-only file that
-    // only forceOverwrite replaces.
+    // only forceOverwrite replaces. CrcDiffers: the bytes cut out for a row do
+    // not have the CRC that the package's integrity record gives.
     enum class Outcome {
         Complete,
         Cancelled,
         StagingFailed,
         StagingWriteFailed,
+        EntryUnsafe,
+        DirectoryFailed,
         EntryFailed,
         SplitFailed,
         LinkNotFollowed,
-        ReadOnlyKept
+        ReadOnlyKept,
+        CrcDiffers
     };
     Outcome outcome = Outcome::Complete;
     std::uint32_t errorCode = 0; // Windows error code of the failing step, if any

@@ -14,30 +14,17 @@ namespace orvanta {
 
 namespace {
 
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// True when a level of path is ".." or a device name.
-bool hasUnsafeLevel(const std::string &path) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || isSeparator(path[i])) {
-            const std::string level = path.substr(start, i - start);
-            if (level == ".." || isDeviceName(level))
-                return true;
-            start = i + 1;
-        }
-    }
-    return false;
-}
+// copyData's result when the bytes cut out for a row do not have the CRC
+// that the integrity record gives. Bit 29 marks a code as the application's
+// own: no system call returns one.
+constexpr std::uint32_t CRC_MISMATCH = 0x20000000u | 23u;
 
 // The levels of subdir that name a folder: empty and "." levels left out.
 std::vector<std::string> folderLevels(const std::string &subdir) {
     std::vector<std::string> levels;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= subdir.size(); ++i) {
-        if (i < subdir.size() && !isSeparator(subdir[i]))
+        if (i < subdir.size() && !isPathSeparator(subdir[i]))
             continue;
         std::string level = subdir.substr(start, i - start);
         start = i + 1;
@@ -48,30 +35,6 @@ std::vector<std::string> folderLevels(const std::string &subdir) {
 }
 
 } // namespace
-
-bool isDeviceName(const std::string &level) {
-    std::string base = platform::upperCaseAnsi(level.substr(0, level.find('.')));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
-        return true;
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-        // Digits, and the superscripts one to three of Windows-1252.
-        const unsigned char digit = static_cast<unsigned char>(base[3]);
-        return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return base == "CONIN$" || base == "CONOUT$";
-}
-
-bool entryTargetSafe(const std::string &subdir, const std::string &name) {
-    if (!subdir.empty() && isSeparator(subdir.front()))
-        return false;
-    if (subdir.find(':') != std::string::npos || hasUnsafeLevel(subdir))
-        return false;
-    const std::string fileName = fileNamePart(name);
-    return !fileName.empty() && fileName != "." && fileName != ".." &&
-           fileName.find('/') == std::string::npos && !isDeviceName(fileName);
-}
 
 FileSplitter::FileSplitter(InstallState &state, SetupData &data, Host &host,
                            const ExtractionOptions &options)
@@ -106,7 +69,7 @@ bool FileSplitter::splitAll() {
     for (const LibRec *entry = data_.fileTable.get(); entry != nullptr && ok;
          entry = entry->next.get()) {
         advance(state_, host_, state_.fileUnit);
-        ok = splitEntry(*entry) == 0;
+        ok = splitEntry(*entry) == ExtractionReport::Outcome::Complete;
     }
     code = platform::closeFile(staging_);
     staging_ = platform::INVALID_FILE;
@@ -117,29 +80,31 @@ bool FileSplitter::splitAll() {
     return ok;
 }
 
-std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
+ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
     using Outcome = ExtractionReport::Outcome;
+    const std::string directory = entryDirectory(state_.installDir, entry.subdir);
     if (!entryTargetSafe(entry.subdir, entry.name)) {
-        reportFailure(Outcome::EntryFailed, UNSAFE_ENTRY,
-                      joinPath(joinPath(state_.installDir, entry.subdir), entry.name));
-        return UNSAFE_ENTRY;
+        // The row as stored, so that the message shows what was refused.
+        reportFailure(Outcome::EntryUnsafe, 0, joinPath(directory, entry.name));
+        return Outcome::EntryUnsafe;
     }
     if (!options_.followLinks) {
         const std::string link = linkOnTheWay(entry.subdir);
         if (!link.empty()) {
             reportFailure(Outcome::LinkNotFollowed, 0, link);
-            return LINK_NOT_FOLLOWED;
+            return Outcome::LinkNotFollowed;
         }
     }
-    std::string directory = state_.installDir;
     if (!entry.subdir.empty()) {
-        directory = joinPath(state_.installDir, entry.subdir);
-        if (!ensureDirectory(directory)) {
-            reportFailure(Outcome::EntryFailed, DIRECTORY_FAILED, directory);
-            return DIRECTORY_FAILED;
+        std::int32_t directoryCode = 0;
+        createDirectoryTree(directory, directoryCode);
+        if (directoryCode != 0) {
+            reportFailure(Outcome::DirectoryFailed, static_cast<std::uint32_t>(directoryCode),
+                          directory);
+            return Outcome::DirectoryFailed;
         }
     }
-    const std::string target = joinPath(directory, fileNamePart(entry.name));
+    const std::string target = entryTarget(state_.installDir, entry.subdir, entry.name);
 
     // The whole stored name is compared, directory part included; a skipped
     // or failing entry still counts.
@@ -148,12 +113,12 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         state_.mainProgramPath = target;
 
     if (writtenOver_.count(&entry) != 0)
-        return 0;
+        return Outcome::Complete;
     const bool mayReplace = entry.overwrite || options_.forceOverwrite;
     if (!mayReplace && fileExists(target)) {
         if (options_.entryDone)
             options_.entryDone(target, false);
-        return 0;
+        return Outcome::Complete;
     }
 
     // Windows renames over no read-only file; the POSIX rename would, so the
@@ -166,12 +131,12 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
             platform::ATTR_READONLY) {
         if (!options_.forceOverwrite) {
             reportFailure(Outcome::ReadOnlyKept, platform::ERR_ACCESS_DENIED, target);
-            return static_cast<std::int32_t>(platform::ERR_ACCESS_DENIED);
+            return Outcome::ReadOnlyKept;
         }
         const std::uint32_t code = platform::setReadOnly(target, false);
         if (code != 0) {
             reportFailure(Outcome::EntryFailed, code, target);
-            return static_cast<std::int32_t>(code);
+            return Outcome::EntryFailed;
         }
         wasReadOnly = true;
     }
@@ -184,7 +149,7 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
         if (code != 0) {
             staging_ = platform::INVALID_FILE;
             reportFailure(Outcome::SplitFailed, code, state_.stagingPath);
-            return static_cast<std::int32_t>(code);
+            return Outcome::SplitFailed;
         }
     }
     const std::uint32_t code = options_.viaTemporaryName
@@ -196,11 +161,14 @@ std::int32_t FileSplitter::splitEntry(const LibRec &entry) {
     }
     if (code != 0 && wasReadOnly)
         platform::setReadOnly(target, true); // the old file stays as it was
-    if (code != 0)
-        reportFailure(Outcome::EntryFailed, code, target);
-    else if (options_.entryDone)
-        options_.entryDone(target, true);
-    return static_cast<std::int32_t>(code);
+    if (code == 0) {
+        if (options_.entryDone)
+            options_.entryDone(target, true);
+        return Outcome::Complete;
+    }
+    const Outcome outcome = code == CRC_MISMATCH ? Outcome::CrcDiffers : Outcome::EntryFailed;
+    reportFailure(outcome, code == CRC_MISMATCH ? 0 : code, target);
+    return outcome;
 }
 
 std::string FileSplitter::linkOnTheWay(const std::string &subdir) const {
@@ -282,7 +250,7 @@ std::uint32_t FileSplitter::copyData(platform::FileHandle out, const LibRec &ent
         remaining -= got;
     }
     if (code == 0 && entry.crcKnown && crc != entry.crc)
-        code = CRC_DIFFERS;
+        code = CRC_MISMATCH;
     if (code == 0 && data_.setupFileDate != -1)
         platform::setFileDosDateTime(out, data_.setupFileDate); // outcome not consulted
     return code;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/entry_target.h"
 #include "core/host.h"
 #include "core/install_state.h"
 #include "core/setup_data.h"
@@ -12,32 +13,6 @@
 #include "platform/platform.h"
 
 namespace orvanta {
-
-// splitEntry's result for a row whose target would leave the installation
-// directory (ERROR_INVALID_NAME); nothing is created for it.
-inline constexpr std::int32_t UNSAFE_ENTRY = 123;
-// splitEntry's result when the bytes cut out for a row do not have the CRC
-// that the package's integrity record gives (ERROR_CRC); the target is deleted.
-inline constexpr std::int32_t CRC_DIFFERS = 23;
-// splitEntry's result when the target directory cannot be created.
-inline constexpr std::int32_t DIRECTORY_FAILED = 3;
-// splitEntry's result for a row whose folder passes through a link while
-// links are not followed. Negative, so that no system error code is taken
-// for it.
-inline constexpr std::int32_t LINK_NOT_FOLLOWED = -1;
-
-// True when installDir\subdir\<file-name part of name> stays inside the
-// installation directory: subdir is relative, names no drive and has no ".."
-// level; the file-name part is a plain name; no level is a device name. "/"
-// counts as a separator too, since Windows and the POSIX file layer both take
-// it as one.
-bool entryTargetSafe(const std::string &subdir, const std::string &name);
-
-// True for a path level that Windows opens as a device wherever it stands:
-// CON, PRN, AUX, NUL, COM0..COM9, LPT0..LPT9 (also with a superscript digit
-// of Windows-1252), whatever the case, also with an extension or trailing
-// spaces ("nul.txt", "COM1 "), and CONIN$, CONOUT$.
-bool isDeviceName(const std::string &level);
 
 // Reads the staging file at state.stagingPath and writes each row of the file
 // table to state.installDir, dated with data.setupFileDate.
@@ -54,16 +29,23 @@ public:
     // written or skipped. Failures go to options.report.
     bool splitAll();
 
-    // One row: 0 when written or skipped (it exists and may not be
+    // One row: Complete when written or skipped (it exists and may not be
     // replaced, or a later row writes the same file and
-    // options.lastRowPerTarget is set), UNSAFE_ENTRY, DIRECTORY_FAILED,
-    // LINK_NOT_FOLLOWED, CRC_DIFFERS, or the Windows error code of
-    // the file operation that failed (ERR_HANDLE_EOF when the staging file
-    // ends inside the row's data). A failed target is deleted; with
-    // viaTemporaryName an existing target is never touched on failure. Sets
+    // options.lastRowPerTarget is set); EntryUnsafe for a row that
+    // entryTargetSafe refuses, before anything is created; LinkNotFollowed
+    // for a row whose folder passes through a link while links are not
+    // followed; ReadOnlyKept for a read-only target without forceOverwrite;
+    // CrcDiffers when the bytes cut out do not have the CRC that the
+    // integrity record gives (the target is deleted); DirectoryFailed when
+    // its folder cannot be made;
+    // EntryFailed when a file operation on the target fails, SplitFailed when
+    // the staging file cannot be opened. The report gets the system's code
+    // where there is one (ERR_HANDLE_EOF when the staging file ends inside
+    // the row's data). A failed target is deleted; with viaTemporaryName an
+    // existing target is never touched on failure. Sets
     // state.mainProgramPath when the row is the main program. Outside
     // splitAll it opens the staging file for the one row.
-    std::int32_t splitEntry(const LibRec &entry);
+    ExtractionReport::Outcome splitEntry(const LibRec &entry);
 
 private:
     // The first level of installDir\subdir that is a link, or empty.

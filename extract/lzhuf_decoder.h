@@ -213,7 +213,7 @@ private:
 } // namespace lzhuf_detail
 
 // Produces outputLength bytes (more when the last match runs past it, by at
-// most MAX_MATCH - 1) while abortFlag stays non-zero; both are consulted
+// most MAX_MATCH - 1) while keepGoing stays non-zero; both are consulted
 // between symbols only, so a match is always copied whole. Input that runs
 // out reads as zero bits: the decoder never ends early. Returns the number of
 // input bits the decoded symbols used; more than eight times the stream's
@@ -227,7 +227,7 @@ private:
 // tables and releases them on every way out.
 template <class Source, class Sink>
 std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
-                     const std::int32_t &abortFlag) {
+                     const std::int32_t &keepGoing) {
     std::unique_ptr<lzhuf_detail::DecoderTables> tables(new (std::nothrow)
                                                             lzhuf_detail::DecoderTables);
     if (!tables)
@@ -245,7 +245,7 @@ std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
     std::int16_t path[SYMBOL_COUNT]; // no leaf lies deeper than SYMBOL_COUNT - 1
     unsigned r = RING_START;
     std::int32_t count = 0;
-    while (count < outputLength && abortFlag != 0) {
+    while (count < outputLength && keepGoing != 0) {
         if (model.watchedChanged)
             tables->refreshTop();
         const int depth = input.readSymbol(model.child, tables->top, path);

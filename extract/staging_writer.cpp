@@ -21,7 +21,7 @@ void StagingWriter::flush() {
             platform::writeFile(state_.stagingHandle, state_.outputBuffer.data(), held, written);
         if (result != 0 || written != held) {
             writeError_ = result != 0 ? result : platform::ERR_DISK_FULL;
-            state_.abortFlag = 0;
+            state_.keepGoing = 0;
             written = std::min(written, held);
         }
     }
@@ -35,7 +35,7 @@ void StagingWriter::storeUncommon(std::uint8_t *buffer, std::uint16_t count,
         return;
     }
     std::uint16_t stored = 0;
-    while (stored < count && state_.abortFlag != 0) {
+    while (stored < count && state_.keepGoing != 0) {
         const auto piece =
             static_cast<std::uint16_t>(std::min<std::size_t>(count - stored, IO_BLOCK));
         std::uint16_t took = 0;

@@ -22,7 +22,7 @@ public:
     // time); count 0 is the final flush. actual is the number stored.
     void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
         actual = 0;
-        if (state_.abortFlag == 0)
+        if (state_.keepGoing == 0)
             return;
         if (count == 0 || count > IO_BLOCK) {
             storeUncommon(buffer, count, actual);
@@ -34,7 +34,7 @@ public:
             static_cast<std::int64_t>(state_.outputPos) + state_.progressDone >=
                 state_.progressTotal) {
             flush();
-            if (state_.abortFlag == 0)
+            if (state_.keepGoing == 0)
                 return;
         }
         std::memcpy(&state_.outputBuffer[state_.outputPos - 1u], buffer, count);

@@ -45,9 +45,9 @@ bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int
     if (result == Opened::Wrong)
         host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
     bool opened = result == Opened::Yes;
-    while (!opened && state.abortFlag != 0) {
+    while (!opened && state.keepGoing != 0) {
         if (!host.ask(prompt, 2, LABELS_OK_CANCEL)) {
-            state.abortFlag = 0;
+            state.keepGoing = 0;
             break;
         }
         opened = tryOpen(state, data, path, number) == Opened::Yes;
@@ -81,7 +81,7 @@ bool VolumeReader::refill() {
         // An empty read leaves nothing to serve from the old volume, so the
         // new one is read at once.
         if (got == 0 && changed && state_.volumeHandle != platform::INVALID_FILE &&
-            state_.abortFlag != 0)
+            state_.keepGoing != 0)
             continue;
         break;
     }

@@ -36,7 +36,7 @@ public:
     void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
         actual = 0;
         while (actual < count) {
-            if (state_.abortFlag == 0)
+            if (state_.keepGoing == 0)
                 return;
             if (state_.inputPos > state_.inputFill && !refill())
                 return;

@@ -109,7 +109,7 @@ void extractInto(const std::string &setupPath, bool viaTemporaryName) {
     state.stagingPath = stagingName(state.installDir);
     state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
     state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-    state.abortFlag = 1;
+    state.keepGoing = 1;
     RefusingHost host;
     ExtractionReport report;
     ExtractionOptions options;

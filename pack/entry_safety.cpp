@@ -1,58 +1,40 @@
 #include "pack/entry_safety.h"
 
-#include <vector>
-
-#include "extract/file_splitter.h"
+#include "core/entry_target.h"
 #include "pack/codepage.h"
 
 namespace orvanta {
 
-namespace {
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-std::vector<std::string> components(const std::string &path) {
-    std::vector<std::string> parts(1);
-    for (const char c : path) {
-        if (isSeparator(c))
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-} // namespace
-
 std::string entryTargetProblem(const std::string &subdir, const std::string &name) {
-    // The splitter's rule decides; this only says why it refuses.
-    if (entryTargetSafe(subdir, name))
+    using Kind = EntryProblem::Kind;
+    const EntryProblem problem = entryProblem(subdir, name);
+    const std::string shownSubdir = "subdir \"" + windows1252ToUtf8(subdir) + "\"";
+    const std::string shownName = "name \"" + windows1252ToUtf8(name) + "\"";
+    const std::string level = "\"" + windows1252ToUtf8(problem.level) + "\"";
+    switch (problem.kind) {
+    case Kind::None:
         return {};
-    const std::string shownSubdir = windows1252ToUtf8(subdir);
-    const std::string shownName = windows1252ToUtf8(name);
-    if (!subdir.empty() && isSeparator(subdir[0]))
-        return "subdir \"" + shownSubdir + "\" is absolute";
-    if (subdir.find(':') != std::string::npos)
-        return "subdir \"" + shownSubdir + "\" names a drive";
-    for (const std::string &part : components(subdir)) {
-        if (part == "..")
-            return "subdir \"" + shownSubdir + "\" holds \"..\"";
-        if (isDeviceName(part))
-            return "subdir \"" + shownSubdir + "\" holds \"" + windows1252ToUtf8(part) +
-                   "\", a device name on Windows";
+    case Kind::SubdirAbsolute:
+        return shownSubdir + " is absolute";
+    case Kind::SubdirDrive:
+        return shownSubdir + " names a drive";
+    case Kind::SubdirParent:
+        return shownSubdir + " holds \"..\"";
+    case Kind::SubdirDevice:
+        return shownSubdir + " holds " + level + ", a device name on Windows";
+    case Kind::SubdirTrailingDot:
+        return shownSubdir + " holds " + level +
+               ", which ends in a dot or a space that Windows drops";
+    case Kind::NameNoFileName:
+        return shownName + " leaves no file name";
+    case Kind::NameSlash:
+        return shownName + " holds \"/\", a separator on Windows";
+    case Kind::NameDevice:
+        return shownName + " is a device name on Windows";
+    case Kind::NameTrailingDot:
+        return shownName + " holds " + level +
+               ", which ends in a dot or a space that Windows drops";
     }
-
-    // The installer keeps what follows the last "\" or ":" of the name.
-    const std::size_t cut = name.find_last_of("\\:");
-    const std::string fileName = cut == std::string::npos ? name : name.substr(cut + 1);
-    if (fileName.empty() || fileName == "." || fileName == "..")
-        return "name \"" + shownName + "\" leaves no file name";
-    if (fileName.find('/') != std::string::npos)
-        return "name \"" + shownName + "\" holds \"/\", a separator on Windows";
-    if (isDeviceName(fileName))
-        return "name \"" + shownName + "\" is a device name on Windows";
     return "the target leaves the installation folder";
 }
 

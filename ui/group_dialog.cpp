@@ -1,7 +1,7 @@
 #include "ui/group_dialog.h"
 
-#include "app/resource.h"
 #include "ui/button_row.h"
+#include "ui/resource.h"
 #include "ui/ui_session.h"
 
 namespace orvanta::ui {

@@ -1,10 +1,10 @@
 #include "ui/main_dialog.h"
 
-#include "app/resource.h"
 #include "core/host.h"
 #include "core/paths.h"
 #include "ui/button_row.h"
 #include "ui/message_dialog.h"
+#include "ui/resource.h"
 #include "ui/ui_session.h"
 
 namespace orvanta::ui {

@@ -1,8 +1,8 @@
 #include "ui/message_dialog.h"
 
-#include "app/resource.h"
 #include "ui/button_row.h"
 #include "ui/modal_dialog.h"
+#include "ui/resource.h"
 
 namespace orvanta::ui {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/resource.h"
 #include "ui/button_row.h"
+#include "ui/resource.h"
 
 namespace orvanta::ui {
 
@@ -46,7 +46,7 @@ void ProgressBar::setUp(HWND dialog, InstallState &state) {
     // are in screen coordinates, so the move leaves it valid.
     centreDialog(dialog, state.screenWidth, state.screenHeight, window);
 
-    state.abortFlag = 1;
+    state.keepGoing = 1;
 
     SetBkMode(dc_, TRANSPARENT);
     percentFont_ = CreateFontA(16, 0, 0, 0, FW_DONTCARE, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,

@@ -17,13 +17,13 @@ void runExtractionInDialog(HWND dialog, UiSession &session) {
         if (session.host)
             runExtraction(session.state, session.data, *session.host);
         else
-            session.state.abortFlag = 0;
+            session.state.keepGoing = 0;
     } catch (...) {
         session.pendingException = std::current_exception();
-        session.state.abortFlag = 0;
+        session.state.keepGoing = 0;
     }
     session.bar.tearDown();
-    EndDialog(dialog, session.state.abortFlag);
+    EndDialog(dialog, session.state.keepGoing);
 }
 
 } // namespace
@@ -42,16 +42,23 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         return FALSE;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
-        // Cancel only clears the flag; the run notices it and ends the dialog.
+        // Re-entered: this arrives while MSG_RUN_EXTRACTION below is still
+        // running the extraction, from a drain of the run or from the modal
+        // loop of a question the run is waiting on. A disk prompt is owned by
+        // the backdrop, not by this dialog, so this dialog stays enabled under
+        // it, and the cancel question then opens on top of the prompt. Cancel
+        // only clears the flag and never ends the dialog here: once the
+        // prompt is answered, openVolume and the decoder see the flag, and
+        // the run ends the dialog itself.
         if (LOWORD(wParam) == IDCANCEL &&
             askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
-            session->state.abortFlag = 0;
+            session->state.keepGoing = 0;
         return FALSE;
     case MSG_RUN_EXTRACTION:
         runExtractionInDialog(dialog, *session);
         return TRUE;
     case WM_DESTROY:
-        session->state.abortFlag = 0;
+        session->state.keepGoing = 0;
         session->progressDialog = nullptr;
         return FALSE;
     default:

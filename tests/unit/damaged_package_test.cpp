@@ -52,7 +52,8 @@ const Statuses SAME_AS_TEST = {-1};
 enum class Installer {
     LoadFails,   // the block does not load: the installer stops at start
     Complete,    // every file written (damage it cannot see)
-    EntryFailed, // stops at a row it refuses or cannot write
+    EntryFailed, // stops at a row it cannot write
+    EntryUnsafe, // stops at a row it refuses before writing anything
     Cancelled,   // asks for a volume, and the answer is no
     Failed,      // ends unfinished, whatever the reason
     Any,         // any of these; only the general rules apply
@@ -65,6 +66,7 @@ const char *installerText(Installer expected) {
     case Installer::Complete:
         return "complete";
     case Installer::EntryFailed:
+    case Installer::EntryUnsafe:
         return "stops at the row";
     case Installer::Cancelled:
         return "asks for the disk";
@@ -235,7 +237,7 @@ protected:
         state.stagingPath = stagingNameFor(state.installDir, data); // as the installer does
         state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         RefusingHost host;
         ExtractionReport report;
         ExtractionOptions options;
@@ -250,6 +252,9 @@ protected:
             break;
         case Installer::EntryFailed:
             EXPECT_EQ(report.outcome, Outcome::EntryFailed) << report.path;
+            break;
+        case Installer::EntryUnsafe:
+            EXPECT_EQ(report.outcome, Outcome::EntryUnsafe) << report.path;
             break;
         case Installer::Cancelled:
             EXPECT_EQ(report.outcome, Outcome::Cancelled);
@@ -624,14 +629,23 @@ std::vector<DamageCase> unsafeNameCases() {
         {"name_device", nameOfFirstRow("NUL")},
         {"name_device_with_extension", nameOfFirstRow("CON.TXT")},
         {"subdir_device", subdirOfFirstRow("docs\\com1")},
+        // Windows drops trailing dots and spaces from a level, so ".. "
+        // would open "..": refused on every system.
+        {"subdir_dot_dot_space", subdirOfFirstRow(".. ")},
+        {"subdir_three_dots", subdirOfFirstRow("...")},
+        {"subdir_dot_dot_space_then_more", subdirOfFirstRow(".. \\x")},
+        {"subdir_dot_space_dot", subdirOfFirstRow(". .")},
+        {"subdir_with_dot_levels", subdirOfFirstRow(".\\.")},
+        {"name_dot_dot_space", nameOfFirstRow(".. ")},
+        {"name_with_parent_levels", nameOfFirstRow("..\\..\\APP.EXE")},
+        {"name_ending_with_a_dot", nameOfFirstRow("APP.EXE.")},
     };
     // The installer keeps only the file-name part of a name, and these stay
     // inside the target on both systems.
     const Form kept[] = {
-        {"name_with_parent_levels", nameOfFirstRow("..\\..\\APP.EXE")},
         {"name_with_drive", nameOfFirstRow("C:\\APP.EXE")},
         {"name_drive_relative", nameOfFirstRow("C:APP.EXE")},
-        {"subdir_with_dot_levels", subdirOfFirstRow(".\\.")},
+        {"name_with_a_folder", nameOfFirstRow("bin\\APP.EXE")},
         // The name the staging file takes in an empty folder.
         {"name_of_the_staging_file",
          [](PackageImage &p) {
@@ -640,16 +654,10 @@ std::vector<DamageCase> unsafeNameCases() {
              p.files.erase("APP.EXE");
          }},
     };
-    // Names that some systems read otherwise: trailing dots and spaces that
-    // Windows drops, a name as long as a string can hold. The
+    // Names as long as a string can hold, which some systems refuse. The
     // POSIX side takes them as they are; wherever they land, it must be in
     // the target.
     const Form odd[] = {
-        {"subdir_dot_dot_space", subdirOfFirstRow(".. ")},
-        {"subdir_three_dots", subdirOfFirstRow("...")},
-        {"subdir_dot_dot_space_then_more", subdirOfFirstRow(".. \\x")},
-        {"subdir_dot_space_dot", subdirOfFirstRow(". .")},
-        {"name_dot_dot_space", nameOfFirstRow(".. ")},
         {"name_255_characters", nameOfFirstRow(std::string(251, 'N') + ".EXE")},
         {"subdir_255_characters", subdirOfFirstRow(std::string(255, 'S'))},
     };
@@ -661,7 +669,7 @@ std::vector<DamageCase> unsafeNameCases() {
     }
     for (const Form &form : refused)
         cases.push_back({form.name, 2, form.damage, S_OK, S_DAMAGED, SAME_AS_TEST,
-                         "file table row 1: ", Installer::EntryFailed});
+                         "file table row 1: ", Installer::EntryUnsafe});
     for (const Form &form : kept)
         cases.push_back(
             {form.name, 2, form.damage, S_OK, S_OK, SAME_AS_TEST, "", Installer::Complete, true});
@@ -750,7 +758,7 @@ TEST(DamagedPackageBase, ChangedStreamBytesCanPassTest) {
         state.installDir = dir.file("target");
         ASSERT_TRUE(ensureDirectory(state.installDir));
         state.stagingPath = stagingName(state.installDir);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         RefusingHost host;
         EXPECT_EQ(runExtraction(state, data, host), 1);
         deleteFile(state.stagingPath);

@@ -314,7 +314,7 @@ TEST(ExtractTargetTest, RowsWritingOneFileLeaveWhatTheInstallerLeaves) {
         PackageImage image =
             test::makePackage({{"", "A.TXT", 800}, {"", "B.TXT", 900}, {"", "C.TXT", 1000}}, 0);
         SetupBlock block = image.block;
-        const char *spellings[] = {"SAME.TXT", "same.txt", ".\\SAME.TXT"};
+        const char *spellings[] = {"SAME.TXT", "same.txt", "SAME.TXT"};
         for (std::size_t i = 0; i < 3; ++i) {
             block.rows[i].name = spellings[i];
             block.rows[i].overwrite = c.overwrite[i];
@@ -343,7 +343,7 @@ TEST(ExtractTargetTest, RowsWritingOneFileLeaveWhatTheInstallerLeaves) {
         prepareInstallState(state, data, work.file("pkg") + "\\");
         state.installDir = byInstaller;
         chooseStagingFile(state, data);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         test::ScriptedHost host;
         ASSERT_EQ(runExtraction(state, data, host), 1);
         removeStagingFile(state);

@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(ensureDirectory(state.setupDir));
         ASSERT_TRUE(ensureDirectory(state.installDir));
         state.stagingPath = stagingName(state.installDir);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
     }
 
     // Lays the files end to end in block order, encodes them and cuts the
@@ -164,7 +164,7 @@ TEST_F(ExtractionRunTest, ProgressUnitsSplitTheBarBetweenDecodeAndSplit) {
 
 TEST_F(ExtractionRunTest, CancelDuringTheDecodeWritesNoFile) {
     makePackage(SMALL_PACKAGE);
-    host.onDrain(3000, [this] { state.abortFlag = 0; });
+    host.onDrain(3000, [this] { state.keepGoing = 0; });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(report.outcome, Outcome::Cancelled);
     EXPECT_TRUE(installedPaths().empty());
@@ -234,7 +234,7 @@ TEST_F(ExtractionRunTest, AStagingFileThatCannotBeMadeStopsTheRun) {
     const std::string planned = state.stagingPath;
     ASSERT_EQ(platform::removeDirectory(state.installDir), 0u);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(state.abortFlag, 0);
+    EXPECT_EQ(state.keepGoing, 0);
     EXPECT_EQ(report.outcome, Outcome::StagingFailed);
     EXPECT_NE(report.errorCode, 0u);
     EXPECT_EQ(report.path, planned);
@@ -281,7 +281,7 @@ TEST_F(ExtractionRunTest, TotalsBeyondSigned32BitsAreRefused) {
         SCOPED_TRACE(c.totalSize);
         data.totalSize = c.totalSize;
         data.entryCount = c.entries;
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(report.outcome, Outcome::StagingFailed);
         EXPECT_EQ(report.errorCode, 223u);
@@ -293,8 +293,7 @@ TEST_F(ExtractionRunTest, TotalsBeyondSigned32BitsAreRefused) {
 TEST_F(ExtractionRunTest, AFailingEntryFailsTheRun) {
     makePackage({{"", "good.txt", 100}, {"..", "escape.txt", 100}, {"", "first.txt", 100}});
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(report.outcome, Outcome::EntryFailed);
-    EXPECT_EQ(report.errorCode, static_cast<std::uint32_t>(UNSAFE_ENTRY));
+    EXPECT_EQ(report.outcome, Outcome::EntryUnsafe);
     EXPECT_EQ(installedPaths(), std::set<std::string>{"first.txt"});
     EXPECT_FALSE(test::pathExists(dir.file("escape.txt")));
 }

@@ -103,8 +103,8 @@ TEST_F(FileSplitterTest, WritesEveryEntryDatedAtItsTarget) {
         {"", "empty.txt", 19999, 0, "empty.txt"},
         {"", "docs\\readme.txt", 7000, 300, "readme.txt"},  // only the file-name part counts
         {"a\\b", "deep.dat", 9000, 2049, "a\\b\\deep.dat"}, // both levels created
-        {"a\\.\\c", "x.txt", 0, 10, "a\\c\\x.txt"},
-        {"..a", "..\\..\\y.txt", 12000, 7, "..a\\y.txt"},
+        {"a\\c", "x.txt", 0, 10, "a\\c\\x.txt"},
+        {"..a", "up\\y.txt", 12000, 7, "..a\\y.txt"},
     };
     for (const auto &row : rows)
         test::addEntry(data, row.subdir, row.name, row.offset, row.size);
@@ -211,14 +211,19 @@ TEST_F(FileSplitterTest, AFailingEntryEndsThePassAndLeavesNoPartialFile) {
         bool targetExists;
         const char *subdir;
         std::uint32_t offset, size;
-        std::int32_t code;
+        Outcome outcome;
+        std::uint32_t code; // the system's own code for the failing step
         const char *reportedPath;
     } cases[] = {
         // The staging file ends 1000 bytes into the entry.
-        {"short staging, directly", false, false, "", 19000, 2000, 38, "late.bin"},
-        {"short staging, existing target kept", true, true, "", 19000, 2000, 38, "late.bin"},
-        {"offset beyond the staging file", false, false, "", 25000, 1, 38, "late.bin"},
-        {"directory blocked by a file", false, false, "blocker\\sub", 0, 10, 3, "blocker\\sub"},
+        {"short staging, directly", false, false, "", 19000, 2000, Outcome::EntryFailed,
+         platform::ERR_HANDLE_EOF, "late.bin"},
+        {"short staging, existing target kept", true, true, "", 19000, 2000, Outcome::EntryFailed,
+         platform::ERR_HANDLE_EOF, "late.bin"},
+        {"offset beyond the staging file", false, false, "", 25000, 1, Outcome::EntryFailed,
+         platform::ERR_HANDLE_EOF, "late.bin"},
+        {"directory blocked by a file", false, false, "blocker\\sub", 0, 10,
+         Outcome::DirectoryFailed, platform::ERR_PATH_NOT_FOUND, "blocker\\sub"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,8 +257,8 @@ TEST_F(FileSplitterTest, AFailingEntryEndsThePassAndLeavesNoPartialFile) {
         treeAfter.erase("root/inst/before.bin");
         EXPECT_EQ(treeAfter, treeBefore) << "nothing else left behind";
         EXPECT_EQ(state.progressDone, 2 * state.fileUnit) << "no advance after the failure";
-        EXPECT_EQ(report.outcome, Outcome::EntryFailed);
-        EXPECT_EQ(report.errorCode, static_cast<std::uint32_t>(c.code));
+        EXPECT_EQ(report.outcome, c.outcome);
+        EXPECT_EQ(report.errorCode, c.code);
         EXPECT_EQ(report.path, installed(c.reportedPath));
     }
 }
@@ -288,6 +293,14 @@ TEST_F(FileSplitterTest, UnsafeTargetsAreRefusedBeforeAnythingIsCreated) {
         {"", "COM\xB2.txt"}, // COM with a superscript two in Windows-1252
         {"com1", "x.txt"},
         {"a\\Prn.d\\b", "x.txt"},
+        // Windows drops a level's trailing dots and spaces: ".. " opens "..".
+        {".. ", "x.txt"},
+        {"...", "x.txt"},
+        {"a\\b.", "x.txt"},
+        {".", "x.txt"},
+        {"", "x.txt."},
+        {"", "x.txt "},
+        {"", "..\\..\\x.txt"},
     };
     const auto treeBefore = tree();
     for (const auto &c : cases) {
@@ -296,8 +309,8 @@ TEST_F(FileSplitterTest, UnsafeTargetsAreRefusedBeforeAnythingIsCreated) {
         EXPECT_FALSE(entryTargetSafe(c.subdir, c.name));
         data.mainProgram = c.name;
         EXPECT_FALSE(splitOneRow(c.subdir, c.name));
-        EXPECT_EQ(report.outcome, Outcome::EntryFailed);
-        EXPECT_EQ(report.errorCode, static_cast<std::uint32_t>(UNSAFE_ENTRY));
+        EXPECT_EQ(report.outcome, Outcome::EntryUnsafe);
+        EXPECT_EQ(report.errorCode, 0u);
         EXPECT_TRUE(state.mainProgramPath.empty());
         EXPECT_EQ(tree(), treeBefore);
     }
@@ -308,8 +321,8 @@ TEST_F(FileSplitterTest, NamesThatOnlyResembleDevicesAreWritten) {
         const char *subdir;
         const char *name;
     } cases[] = {
-        {"", "CONSOLE.TXT"}, {"", "COM10"},     {"", "LPT10.LOG"}, {"", "NULL"},
-        {"", "COM.TXT"},     {"", "xcon"},      {"", "AUX_.DAT"},  {"", ".nul"},
+        {"", "CONSOLE.TXT"}, {"", "COM10"},     {"", "LPT10.LOG"},  {"", "NULL"},
+        {"", "COM.TXT"},     {"", "xcon"},      {"", "AUX_.DAT"},   {"", ".nul"},
         {"CONFIG", "a.txt"}, {"comm", "b.txt"}, {"a.con", "c.txt"},
     };
     for (const auto &c : cases) {

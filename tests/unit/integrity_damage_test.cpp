@@ -187,7 +187,7 @@ public:
             return {false, ensureDirectory(installDir_) ? 1 : 0};
         }
         if (dialog == InstallerDialog::Progress) {
-            state_.abortFlag = 1;
+            state_.keepGoing = 1;
             return {false, runExtraction(state_, *data_, *this)};
         }
         return {false, 0}; // no program folder

@@ -55,13 +55,13 @@ public:
         out.push_back(*buffer);
         actual = 1;
         if (out.size() == abortAt)
-            *abortFlag = 0;
+            *keepGoing = 0;
         if (out.size() == throwAt)
             throw std::runtime_error("sink failed");
     }
     Bytes out;
     std::size_t abortAt = 0;
-    std::int32_t *abortFlag = nullptr;
+    std::int32_t *keepGoing = nullptr;
     std::size_t throwAt = 0;
 
 private:
@@ -149,7 +149,7 @@ TEST(LzhufDecoder, AsksForInputOnlyWhenABitIsNeeded) {
         const char *what;
         Bytes stream;
         std::int32_t length;
-        std::int32_t abortFlag;
+        std::int32_t keepGoing;
         const char *events;
     } cases[] = {
         {"length 0 reads nothing", {0x04}, 0, 1, ""},
@@ -168,7 +168,7 @@ TEST(LzhufDecoder, AsksForInputOnlyWhenABitIsNeeded) {
         std::string log;
         MemorySource source(c.stream, &log);
         RecordingSink sink(&log);
-        decode(c.length, source, sink, c.abortFlag);
+        decode(c.length, source, sink, c.keepGoing);
         EXPECT_EQ(log, c.events);
     }
 }
@@ -214,7 +214,7 @@ TEST(LzhufDecoder, AbortIsSeenBetweenSymbolsOnly) {
         std::int32_t flag = 1;
         MemorySource source(c.stream);
         RecordingSink sink;
-        sink.abortFlag = &flag;
+        sink.keepGoing = &flag;
         sink.abortAt = c.abortAt;
         // The length alone would let the decoder run on through zero bits.
         decode(1000, source, sink, flag);

@@ -36,6 +36,12 @@ TEST(ShortcutPlan, OneShortcutPerExeInTableOrder) {
         {"a\\b", "x.EXE"},
         {"", "noext"},
         {"", "dir.exe\\file"},
+        // A name that carries a path is written under its file-name part
+        // alone; the shortcut follows the file.
+        {"", "sub\\tool.exe"},
+        {"Tools", "bin\\Run.EXE"},
+        {"", "a:b.EXE"},
+        {"", "C:\\abs.exe"},
     });
     const auto plans = planShortcuts("C:\\Start\\Apps", "C:\\APP", head.get());
     const std::vector<ShortcutPlan> expected = {
@@ -43,6 +49,10 @@ TEST(ShortcutPlan, OneShortcutPerExeInTableOrder) {
         {"C:\\APP\\PROG.EXE", "C:\\APP", "C:\\Start\\Apps\\PROG.LNK"},
         {"C:\\APP\\Tools\\Prog.Exe", "C:\\APP\\Tools", "C:\\Start\\Apps\\Prog.LNK"},
         {"C:\\APP\\a\\b\\x.EXE", "C:\\APP\\a\\b", "C:\\Start\\Apps\\x.LNK"},
+        {"C:\\APP\\tool.exe", "C:\\APP", "C:\\Start\\Apps\\tool.LNK"},
+        {"C:\\APP\\Tools\\Run.EXE", "C:\\APP\\Tools", "C:\\Start\\Apps\\Run.LNK"},
+        {"C:\\APP\\b.EXE", "C:\\APP", "C:\\Start\\Apps\\b.LNK"},
+        {"C:\\APP\\abs.exe", "C:\\APP", "C:\\Start\\Apps\\abs.LNK"},
     };
     ASSERT_EQ(plans.size(), expected.size());
     for (std::size_t i = 0; i < plans.size(); ++i) {
@@ -69,7 +79,7 @@ TEST(ShortcutPlan, FolderPathsAsTheyCome) {
                   c.shortcutPath);
 }
 
-TEST(ShortcutPlan, EntriesThatWouldLeaveTheirDirectoryGetNoShortcut) {
+TEST(ShortcutPlan, RowsTheInstallerRefusesGetNoShortcut) {
     struct Case {
         const char *subdir;
         const char *name;
@@ -78,12 +88,13 @@ TEST(ShortcutPlan, EntriesThatWouldLeaveTheirDirectoryGetNoShortcut) {
     const Case cases[] = {
         {"", "..\\evil.exe", false},        {"", "../evil.exe", false},
         {"..", "evil.exe", false},          {"sub\\..\\..", "evil.exe", false},
-        {"C:\\Windows", "evil.exe", false}, {"", "C:evil.exe", false},
-        {"", "\\evil.exe", false},          {"\\Windows", "evil.exe", false},
+        {"C:\\Windows", "evil.exe", false}, {"\\Windows", "evil.exe", false},
         {"", "...\\evil.exe", false},       {"sub\\.. ", "evil.exe", false},
-        {"", "prog.exe:stream.exe", false}, {"sub\\.", "ok.exe", true},
+        {"sub\\.", "evil.exe", false},      {"", "evil.exe.", false},
+        {"NUL", "evil.exe", false},         {"", "com1.exe", false},
         {"..sub", "ok.exe", true},          {"", "..ok.exe", true},
-        {"a\\b\\", "ok.exe", true},
+        {"a\\b\\", "ok.exe", true},         {"", "\\ok.exe", true},
+        {"", "prog.exe:stream.exe", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "subdir '" << c.subdir << "' name '" << c.name << "'");

@@ -57,8 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a row of that name", {{"", "1.$$$"}}, {}, "2.$$$"},
         Case{"a row and a file", {{"", "1.$$$"}}, {"2.$$$"}, "3.$$$"},
         Case{"a row keeping only its file-name part", {{"", "DOCS\\1.$$$"}}, {}, "2.$$$"},
-        Case{"a row under dot levels", {{".\\.", "1.$$$"}}, {}, "2.$$$"},
-        Case{"trailing dots and spaces, as Windows drops them", {{"", "1.$$$. "}}, {}, "2.$$$"},
+        Case{"two rows of those names", {{"", "1.$$$"}, {"", "2.$$$"}}, {}, "3.$$$"},
+        // The installer refuses these rows, so they never write the name.
+        Case{"a row under dot levels is refused", {{".\\.", "1.$$$"}}, {}, "1.$$$"},
+        Case{"a row ending in dots and spaces is refused", {{"", "1.$$$. "}}, {}, "1.$$$"},
         Case{"a row in a subfolder writes elsewhere", {{"SUB", "1.$$$"}}, {}, "1.$$$"},
         Case{"a name that only starts the same", {{"", "1.$$$X"}}, {}, "1.$$$"}),
     [](const testing::TestParamInfo<Case> &param) {

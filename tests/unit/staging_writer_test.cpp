@@ -47,7 +47,7 @@ protected:
         ASSERT_EQ(platform::openFile(path, access, platform::Share::ReadWrite, disposition,
                                      state.stagingHandle),
                   0u);
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         state.outputPos = 1;
     }
     void closeStaging() {
@@ -82,7 +82,7 @@ protected:
             writer(piece.data(), static_cast<std::uint16_t>(piece.size()), actual);
             ++request;
             note(request);
-            if (state.abortFlag != 0) {
+            if (state.keepGoing != 0) {
                 EXPECT_EQ(actual, piece.size());
             }
         }
@@ -124,7 +124,7 @@ TEST_F(StagingWriterTest, WritesWholeBlocksAndFlushesTheRest) {
         const auto bytes = pattern(c.length);
         EXPECT_EQ(feed(writer, bytes, c.chunk), c.writes);
         EXPECT_EQ(state.progressDone, static_cast<std::int32_t>(c.length));
-        EXPECT_EQ(state.abortFlag, 1);
+        EXPECT_EQ(state.keepGoing, 1);
         EXPECT_EQ(writer.writeError(), 0u);
         closeStaging();
         EXPECT_EQ(test::readWholeFile(path), bytes);
@@ -141,7 +141,7 @@ TEST_F(StagingWriterTest, StoresNothingOnceTheAbortFlagDrops) {
         std::uint8_t b = bytes[i];
         writer(&b, 1, actual);
     }
-    state.abortFlag = 0;
+    state.keepGoing = 0;
     std::uint8_t b = 1;
     writer(&b, 1, actual);
     EXPECT_EQ(actual, 0);
@@ -171,7 +171,7 @@ TEST_F(StagingWriterTest, AFailedWriteStopsTheRunAndKeepsItsCode) {
         }
     }
     EXPECT_EQ(actual, 0) << "the byte after the failed flush is not stored";
-    EXPECT_EQ(state.abortFlag, 0);
+    EXPECT_EQ(state.keepGoing, 0);
     EXPECT_EQ(writer.writeError(), expected);
     EXPECT_EQ(state.progressDone, 0);
     EXPECT_EQ(stagingSize(), 0u);

@@ -112,7 +112,7 @@ protected:
         state_.installDir = dir_.file("target");
         ASSERT_TRUE(ensureDirectory(state_.installDir));
         state_.stagingPath = stagingName(state_.installDir);
-        state_.abortFlag = 1;
+        state_.keepGoing = 1;
         test::writeWholeFile(dir_.file("target\\A.BIN"), KEEP);
     }
 

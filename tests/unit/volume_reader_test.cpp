@@ -34,7 +34,7 @@ protected:
     }
     // The run's starting state, volume 1 open.
     void start() {
-        state.abortFlag = 1;
+        state.keepGoing = 1;
         state.volumeNumber = 1;
         state.inputPos = 1;
         state.inputFill = 0;
@@ -107,7 +107,7 @@ TEST_F(VolumeReaderTest, EverySplitServesTheSameStream) {
             decoded.push_back(buffer[0]);
             actual = 1;
         };
-        decode(static_cast<std::int32_t>(content.size()), decoderSource, sink, state.abortFlag);
+        decode(static_cast<std::int32_t>(content.size()), decoderSource, sink, state.keepGoing);
         EXPECT_EQ(decoded, content);
     }
 }
@@ -143,7 +143,7 @@ TEST_F(VolumeReaderTest, AMissingVolumeIsAskedForUntilItIsThere) {
         EXPECT_EQ(host.questions, expected);
         ASSERT_FALSE(host.questions.empty());
         EXPECT_EQ(host.questions[0].drainsBefore, c.servedBeforePrompt);
-        EXPECT_EQ(state.abortFlag, 1);
+        EXPECT_EQ(state.keepGoing, 1);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(VolumeReaderTest, ARefusedPromptStopsTheStream) {
         EXPECT_EQ(served,
                   std::vector<std::uint8_t>(
                       stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(c.served)));
-        EXPECT_EQ(state.abortFlag, 0);
+        EXPECT_EQ(state.keepGoing, 0);
         EXPECT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.drains, static_cast<std::int64_t>(c.served));
     }
@@ -177,7 +177,7 @@ TEST_F(VolumeReaderTest, WithTheAbortFlagDownNothingIsReadOrDrained) {
     writeVolumes({3000});
     start();
     VolumeReader reader(state, data, host);
-    state.abortFlag = 0;
+    state.keepGoing = 0;
     std::uint8_t byte = 0;
     std::uint16_t actual = 9;
     reader(&byte, 1, actual);
@@ -186,7 +186,7 @@ TEST_F(VolumeReaderTest, WithTheAbortFlagDownNothingIsReadOrDrained) {
     EXPECT_EQ(state.inputFill, 0);
     EXPECT_EQ(state.inputPos, 1);
     // The volume was not touched: raised again, the flag lets the whole stream through.
-    state.abortFlag = 1;
+    state.keepGoing = 1;
     EXPECT_EQ(pullAll(reader), stream);
 }
 

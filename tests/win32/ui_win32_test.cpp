@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/resource.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/ui_geometry.h"
@@ -31,6 +30,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/progress_bar.h"
 #include "ui/progress_dialog.h"
+#include "ui/resource.h"
 #include "ui/ui_session.h"
 #include "ui/win32_host.h"
 
@@ -65,8 +65,9 @@ private:
 
 struct DialogQuery {
     const char *caption;
-    int withControl;    // a control id the dialog must have
-    int withoutControl; // one it must not have, or 0
+    int withControl;            // a control id the dialog must have
+    int withoutControl;         // one it must not have, or 0
+    const char *text = nullptr; // the text of withControl, when given
 };
 
 struct FindContext {
@@ -84,6 +85,12 @@ BOOL CALLBACK matchDialog(HWND window, LPARAM context) {
         !IsWindowVisible(window) || !GetDlgItem(window, find->query.withControl) ||
         (find->query.withoutControl && GetDlgItem(window, find->query.withoutControl)))
         return TRUE;
+    if (find->query.text) {
+        char text[512] = {};
+        GetWindowTextA(GetDlgItem(window, find->query.withControl), text, sizeof text);
+        if (find->query.text != std::string(text))
+            return TRUE;
+    }
     find->found = window;
     return FALSE;
 }
@@ -101,6 +108,20 @@ HWND waitForDialog(const DialogQuery &query) {
 }
 
 const DialogQuery MESSAGE_DIALOG{CAPTION, IDC_MESSAGE_TEXT, IDC_FOLDER_NAME};
+
+// The message dialog that shows this text.
+DialogQuery messageSaying(const char *text) {
+    DialogQuery query = MESSAGE_DIALOG;
+    query.text = text;
+    return query;
+}
+
+// True once the window is gone; false after ~20 s.
+bool waitUntilGone(HWND window) {
+    for (int attempt = 0; attempt < 2000 && IsWindow(window); ++attempt)
+        Sleep(10);
+    return !IsWindow(window);
+}
 const DialogQuery MAIN_DIALOG{CAPTION, IDC_DIRECTORY_FIELD, 0};
 const DialogQuery GROUP_DIALOG{CAPTION, IDC_FOLDER_NAME, 0};
 
@@ -406,9 +427,9 @@ TEST_F(UiTest, ProgressBarPaintsDoneRedAndRestWhiteOverTheFrame) {
     UpdateWindow(dialog);
 
     ui::ProgressBar bar;
-    state.abortFlag = 0;
+    state.keepGoing = 0;
     bar.setUp(dialog, state);
-    EXPECT_EQ(state.abortFlag, 1);
+    EXPECT_EQ(state.keepGoing, 1);
     RECT window{};
     GetWindowRect(dialog, &window);
     expectCentred(window);
@@ -480,30 +501,37 @@ protected:
         content = text;
         test::writeWholeFile(source.file("notes.txt"), text);
         test::writeWholeFile(source.file("stub.exe"), test::stubImage());
+        pack(0);
+        state.installDir = install.path();
+        state.stagingPath = stagingName(install.path());
+        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+        session.host = &host;
+    }
 
+    // Packs the file into package, cut into volumes of volumeSize bytes (0:
+    // one volume), and loads it as the installer would.
+    PackResult pack(std::uint64_t volumeSize) {
         Manifest manifest;
         manifest.packageName = "Probe";
         manifest.texts = defaultTexts("Probe");
         ManifestFile file;
         file.source = source.file("notes.txt");
         file.name = "NOTES.TXT";
-        file.size = text.size();
+        file.size = content.size();
         manifest.files.push_back(file);
+        manifest.volumeSize = volumeSize;
         PackOptions options;
         options.outputDir = package.path();
         options.stubPath = source.file("stub.exe");
         const PackResult packed = writePackage(manifest, options);
-        ASSERT_EQ(loadSetupDataFrom(packed.setupPath, data), 0);
+        EXPECT_EQ(loadSetupDataFrom(packed.setupPath, data), 0);
         data.texts[TEXT_DIALOG_CAPTION] = CAPTION;
         data.texts[TEXT_PROGRESS_CAPTION] = "Orvanta test progress";
         data.texts[TEXT_CANCEL_QUESTION] = "Really stop?";
-
+        data.texts[TEXT_DISK_PROMPT] = "Please insert disk ";
         state.setupDir = package.path() + "\\";
-        state.installDir = install.path();
-        state.stagingPath = stagingName(install.path());
-        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        session.host = &host;
+        return packed;
     }
 
     INT_PTR runDialog() {
@@ -515,6 +543,14 @@ protected:
     ProbeHost host{session};
 };
 
+// The answers to the cancel question: No goes on to the end, Yes stops.
+struct CancelAnswer {
+    int answer;
+    INT_PTR result;
+    bool installed;
+};
+const CancelAnswer CANCEL_ANSWERS[] = {{IDCANCEL, 1, true}, {IDOK, 0, false}};
+
 TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
     DialogSeen seen;
     host.atFirstDrain = [&] { seen = look(session.progressDialog, uiThread, BUTTONS_SECOND); };
@@ -523,7 +559,7 @@ TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
               std::vector<std::uint8_t>(content.begin(), content.end()));
     EXPECT_GT(host.shown, 0);
     EXPECT_FALSE(session.bar.isSetUp());
-    EXPECT_EQ(state.abortFlag, 0) << "the destroyed dialog clears the flag";
+    EXPECT_EQ(state.keepGoing, 0) << "the destroyed dialog clears the flag";
     EXPECT_EQ(session.progressDialog, nullptr);
     expectButtonRow(seen, BUTTONS_SECOND);
     EXPECT_EQ(seen.caption, "Orvanta test progress");
@@ -532,13 +568,7 @@ TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
 }
 
 TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheRun) {
-    struct Case {
-        int answer;
-        INT_PTR result;
-        bool installed;
-    };
-    const Case cases[] = {{IDCANCEL, 1, true}, {IDOK, 0, false}};
-    for (const Case &c : cases) {
+    for (const CancelAnswer &c : CANCEL_ANSWERS) {
         SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
         state.progressDone = 0;
         state.lastPercent = 0;
@@ -562,6 +592,55 @@ TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheRun) {
     }
 }
 
+// The disk prompt is owned by the backdrop, like PROGRESS, so PROGRESS stays
+// enabled under it and its Cancel can be pressed: the prompt's modal loop
+// then runs the cancel question inside the run, on top of the prompt.
+TEST_F(ProgressDialogTest, CancelWhileTheDiskPromptIsOpenStopsOnlyOnYes) {
+    const PackResult single = pack(0);
+    const PackResult packed = pack(single.compressedSize / 2 + 1);
+    ASSERT_EQ(packed.volumeCount, 2u);
+    const std::string secondVolume = packed.volumePaths.at(1);
+    const std::string awayFromItsDisk = source.file("DISK2.away");
+    for (const CancelAnswer &c : CANCEL_ANSWERS) {
+        SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
+        state.progressDone = 0;
+        state.lastPercent = 0;
+        state.volumeNumber = 1;
+        state.inputFill = 0;
+        state.inputPos = 1;
+        state.outputPos = 1;
+        ASSERT_TRUE(MoveFileA(secondVolume.c_str(), awayFromItsDisk.c_str()));
+        ProbeHost fresh(session);
+        session.host = &fresh;
+        bool questionSeen = false, promptStayed = false;
+        {
+            Remote user([&] {
+                HWND prompt = waitForDialog(messageSaying("Please insert disk 2"));
+                if (!prompt)
+                    return;
+                PostMessageA(session.progressDialog, WM_COMMAND, IDCANCEL, 0);
+                HWND question = waitForDialog(messageSaying("Really stop?"));
+                questionSeen = question != nullptr;
+                if (question) {
+                    press(question, c.answer);
+                    waitUntilGone(question);
+                }
+                promptStayed = IsWindowVisible(prompt) != FALSE;
+                MoveFileA(awayFromItsDisk.c_str(), secondVolume.c_str());
+                press(prompt, IDOK);
+            });
+            EXPECT_EQ(runDialog(), c.result);
+        }
+        EXPECT_TRUE(questionSeen) << "Cancel under the disk prompt asks the cancel question";
+        EXPECT_TRUE(promptStayed) << "the disk prompt waits for its own answer";
+        EXPECT_EQ(fileExists(joinPath(install.path(), "NOTES.TXT")), c.installed);
+        EXPECT_EQ(state.keepGoing, 0);
+        ASSERT_TRUE(fileExists(secondVolume));
+        deleteFile(joinPath(install.path(), "NOTES.TXT"));
+        deleteFile(state.stagingPath);
+    }
+}
+
 TEST_F(ProgressDialogTest, ExceptionFromTheRunWaitsUntilTheDialogHasEnded) {
     host.throwOnProgress = true;
     EXPECT_EQ(runDialog(), 0);
@@ -572,7 +651,7 @@ TEST_F(ProgressDialogTest, ExceptionFromTheRunWaitsUntilTheDialogHasEnded) {
         EXPECT_STREQ(failure.what(), "probe failure");
     }
     EXPECT_FALSE(session.bar.isSetUp());
-    EXPECT_EQ(state.abortFlag, 0);
+    EXPECT_EQ(state.keepGoing, 0);
 }
 
 // A 32-bit top-down DIB to draw the backdrop on, independent of the display.

@@ -1,5 +1,5 @@
 #pragma once
-// Control ids of the four dialog templates in setup.rc. The push buttons are
+// Control ids of the four dialog templates in dialogs.rc. The push buttons are
 // 1 (first button, IDOK) and 2 (second button, IDCANCEL) in every template.
 
 #define IDC_MESSAGE_TEXT 101

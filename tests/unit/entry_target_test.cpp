@@ -1,0 +1,93 @@
+#include "core/entry_target.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using Kind = EntryProblem::Kind;
+
+// Every row the splitter, the shortcut plan, the staging choice and the
+// packer meet is judged here once. The first rows are those where the copies
+// of this rule used to disagree.
+TEST(EntryTarget, OneAnswerForWhereARowGoesAndWhetherItIsSafe) {
+    const struct {
+        const char *subdir;
+        const char *name;
+        Kind problem;
+        const char *target; // under C:\APP, when safe
+    } cases[] = {
+        {"...", "x.txt", Kind::SubdirTrailingDot, nullptr},
+        {".. ", "x.txt", Kind::SubdirTrailingDot, nullptr},
+        {"a\\.. \\b", "x.txt", Kind::SubdirTrailingDot, nullptr},
+        {"", "a:b.EXE", Kind::None, "C:\\APP\\b.EXE"},
+        {"NUL", "x.txt", Kind::SubdirDevice, nullptr},
+        {"", "sub\\x.exe", Kind::None, "C:\\APP\\x.exe"},
+        {"", "C:\\x.exe", Kind::None, "C:\\APP\\x.exe"},
+        {"", "\\x.exe", Kind::None, "C:\\APP\\x.exe"},
+        {"", "..\\x.exe", Kind::NameTrailingDot, nullptr},
+        {"", "a. \\x.exe", Kind::NameTrailingDot, nullptr},
+        {"", "x.exe.", Kind::NameTrailingDot, nullptr},
+        {"", "x.exe ", Kind::NameTrailingDot, nullptr},
+        {".", "x.txt", Kind::SubdirTrailingDot, nullptr},
+        {"a\\.", "x.txt", Kind::SubdirTrailingDot, nullptr},
+        // What was refused before, by one copy or all of them.
+        {"\\abs", "x.txt", Kind::SubdirAbsolute, nullptr},
+        {"/abs", "x.txt", Kind::SubdirAbsolute, nullptr},
+        {"C:x", "x.txt", Kind::SubdirDrive, nullptr},
+        {"a:b", "x.txt", Kind::SubdirDrive, nullptr},
+        {"..", "x.txt", Kind::SubdirParent, nullptr},
+        {"a/../b", "x.txt", Kind::SubdirParent, nullptr},
+        {"docs\\com1", "x.txt", Kind::SubdirDevice, nullptr},
+        {"", "", Kind::NameNoFileName, nullptr},
+        {"", "x\\", Kind::NameNoFileName, nullptr},
+        {"", "C:", Kind::NameNoFileName, nullptr},
+        {"", "..", Kind::NameTrailingDot, nullptr},
+        {"", "a/b.txt", Kind::NameSlash, nullptr},
+        {"", "CON.TXT", Kind::NameDevice, nullptr},
+        {"", "docs\\LPT9.log", Kind::NameDevice, nullptr},
+        // Plain rows.
+        {"", "x.txt", Kind::None, "C:\\APP\\x.txt"},
+        {"a\\b", "x.txt", Kind::None, "C:\\APP\\a\\b\\x.txt"},
+        {"a/b\\", "x.txt", Kind::None, "C:\\APP\\a/b\\x.txt"},
+        {"..a", ".x", Kind::None, "C:\\APP\\..a\\.x"},
+        {"CONFIG", "COM10", Kind::None, "C:\\APP\\CONFIG\\COM10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "subdir '" << c.subdir << "' name '" << c.name << "'");
+        EXPECT_EQ(entryProblem(c.subdir, c.name).kind, c.problem);
+        EXPECT_EQ(entryTargetSafe(c.subdir, c.name), c.problem == Kind::None);
+        if (c.target != nullptr) {
+            EXPECT_EQ(entryTarget("C:\\APP", c.subdir, c.name), c.target);
+        }
+    }
+}
+
+TEST(EntryTarget, TheProblemNamesTheLevelAtFault) {
+    EXPECT_EQ(entryProblem("ok\\.. \\x", "a.txt").level, ".. ");
+    EXPECT_EQ(entryProblem("ok\\Aux", "a.txt").level, "Aux");
+    EXPECT_EQ(entryProblem("", "bin.\\a.txt").level, "bin.");
+}
+
+TEST(EntryTarget, TheDirectoryOfARow) {
+    EXPECT_EQ(entryDirectory("C:\\APP", ""), "C:\\APP");
+    EXPECT_EQ(entryDirectory("C:\\APP", "a\\b"), "C:\\APP\\a\\b");
+    EXPECT_EQ(entryDirectory("C:\\", "a"), "C:\\a");
+}
+
+TEST(EntryTarget, RelativePathsThatStayInside) {
+    const struct {
+        const char *path;
+        bool inside;
+    } cases[] = {
+        {"", true},        {"Apps", true}, {"a\\b", true},    {".", true},
+        {"a\\.\\b", true}, {"..a", true},  {"a b", true},     {"..", false},
+        {"...", false},    {".. ", false}, {"a/../b", false}, {"\\abs", false},
+        {"/abs", false},   {"C:x", false}, {"a:b", false},    {"a\\ . ", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(staysInside(c.path), c.inside) << "'" << c.path << "'";
+}
+
+} // namespace
+} // namespace orvanta
