@@ -25,6 +25,21 @@ bool endsInDotOrSpace(const std::string &level) {
     return !level.empty() && (level.back() == '.' || level.back() == ' ');
 }
 
+// The target below installDir as Windows opens it, case left as stored.
+std::string targetLevels(const std::string &subdir, const std::string &name) {
+    std::string key;
+    for (std::string level : levelsOf(subdir + '\\' + fileNamePart(name), "\\/")) {
+        while (endsInDotOrSpace(level))
+            level.pop_back();
+        if (level.empty())
+            continue;
+        if (!key.empty())
+            key += '\\';
+        key += level;
+    }
+    return key;
+}
+
 } // namespace
 
 bool isPathSeparator(char c) {
@@ -90,6 +105,14 @@ EntryProblem entryProblem(const std::string &subdir, const std::string &name) {
 
 bool entryTargetSafe(const std::string &subdir, const std::string &name) {
     return entryProblem(subdir, name).kind == EntryProblem::Kind::None;
+}
+
+std::string windowsTargetKey(const std::string &subdir, const std::string &name) {
+    return platform::upperCaseAnsi(targetLevels(subdir, name));
+}
+
+std::string systemTargetKey(const std::string &subdir, const std::string &name) {
+    return platform::nameMatchForm(targetLevels(subdir, name));
 }
 
 bool staysInside(const std::string &relativePath) {
