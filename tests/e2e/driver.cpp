@@ -265,6 +265,13 @@ HWND requireControl(HWND window, int id) {
     return control;
 }
 
+// Control id of the window the selector finds (id 0: the window itself);
+// null, and said on stderr, when either is missing.
+HWND findControl(const Selector &selector, int id) {
+    HWND window = requireWindow(selector);
+    return window ? requireControl(window, id) : nullptr;
+}
+
 int commandWait(Arguments &args, bool untilGone) {
     Selector selector = parseSelector(args);
     int timeout = takeNumber(args);
@@ -292,10 +299,7 @@ int commandText(Arguments &args) {
     Selector selector = parseSelector(args);
     int id = takeNumber(args);
     expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_NOT_FOUND;
-    HWND control = requireControl(window, id);
+    HWND control = findControl(selector, id);
     if (!control)
         return EXIT_NOT_FOUND;
     printLine(windowText(control));
@@ -306,10 +310,7 @@ int commandRect(Arguments &args) {
     Selector selector = parseSelector(args);
     int id = takeNumber(args);
     expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_NOT_FOUND;
-    HWND control = requireControl(window, id);
+    HWND control = findControl(selector, id);
     if (!control)
         return EXIT_NOT_FOUND;
     RECT rect;
@@ -323,10 +324,7 @@ int commandVisible(Arguments &args) {
     Selector selector = parseSelector(args);
     int id = takeNumber(args);
     expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_FAILED;
-    HWND control = requireControl(window, id);
+    HWND control = findControl(selector, id);
     if (!control)
         return EXIT_FAILED;
     return IsWindowVisible(control) ? EXIT_FOUND : EXIT_NOT_FOUND;
@@ -394,10 +392,7 @@ int commandType(Arguments &args) {
         throw UsageError();
     std::wstring text = args.take();
     expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_NOT_FOUND;
-    HWND control = requireControl(window, id);
+    HWND control = findControl(selector, id);
     if (!control)
         return EXIT_NOT_FOUND;
     DWORD_PTR result = 0;

@@ -206,6 +206,13 @@ wait_gone() { # TIMEOUT_MS WHAT SELECTOR...
     drv gone "$@" "$timeout" || fail "the $what stays on screen"
 }
 
+# message_selector NAME TEXT: sets the array NAME to the selector of the
+# message dialog whose text holds TEXT.
+message_selector() {
+    local -n selector_out=$1
+    selector_out=(-i 101 -t "$2" -x 102 "${TEXT[dialogCaption]}")
+}
+
 control_text() { # SELECTOR... ID
     drv text "$@" || fail "cannot read control ${*: -1} of ${*: -2:1}"
 }
@@ -280,6 +287,14 @@ wait_setup() {
     log "SETUP.EXE ended with exit code $SETUP_STATUS"
 }
 
+# start_past_main PKGDIR: starts the installer and takes MAIN's directory
+# with a real Enter key.
+start_past_main() {
+    start_setup "$1"
+    wait_for 30000 "MAIN dialog" -i 104 "${TEXT[dialogCaption]}"
+    drv key -i 104 "${TEXT[dialogCaption]}" RETURN || fail "cannot press Enter in MAIN"
+}
+
 setup_running() { [ -n "$E2E_SETUP_PID" ] && kill -0 "$E2E_SETUP_PID" 2>/dev/null; }
 
 # --- manifests ----------------------------------------------------------------
@@ -309,6 +324,19 @@ declare -A TEXT=(
 TEXT_KEYS=(title footer defaultDirectory defaultFolder ok cancel yes no directoryPrompt
     folderQuestion runQuestion diskPrompt wrongDisk terminated cancelQuestion dialogCaption
     progressCaption)
+
+# fresh_install_dir [LEAF]: the scenario installs into C:\e2e\<scenario>\LEAF
+# (App by default), the package's default directory; that folder's parent,
+# base_win (base as a Unix path), is removed. Sets install_win, install_dir,
+# base_win and base.
+fresh_install_dir() {
+    base_win="C:\\e2e\\$E2E_NAME"
+    base=$(unixpath "$base_win")
+    install_win="$base_win\\${1:-App}"
+    install_dir=$(unixpath "$install_win")
+    rm -rf "$base"
+    TEXT[defaultDirectory]=$install_win
+}
 
 # Package settings read by write_manifest.
 PKG_MAIN=""

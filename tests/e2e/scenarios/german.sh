@@ -5,11 +5,10 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin german
 
-install_win='C:\e2e\german\Übung'
-install_dir=$(unixpath "$install_win")
+fresh_install_dir 'Übung'
 folder="Grüße Programme"
 programs=$(programs_folder)
-rm -rf "$(unixpath 'C:\e2e\german')" "$programs/$folder"
+rm -rf "$programs/$folder"
 
 TEXT=(
     [title]="Orvanta Testpaket – Grüße"
@@ -44,12 +43,12 @@ mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
 
 caption=${TEXT[dialogCaption]}
 main=(-i 104 "$caption")
-question=(-i 101 -t "${TEXT[cancelQuestion]}" -x 102 "$caption")
-prompt=(-i 101 -t "${TEXT[diskPrompt]}2" -x 102 "$caption")
-wrong=(-i 101 -t "${TEXT[wrongDisk]}" -x 102 "$caption")
+message_selector question "${TEXT[cancelQuestion]}"
+message_selector prompt "${TEXT[diskPrompt]}2"
+message_selector wrong "${TEXT[wrongDisk]}"
 progress=(-i 101 "${TEXT[progressCaption]}")
 group=(-i 102 "$caption")
-run=(-i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption")
+message_selector run "${TEXT[runQuestion]}"
 
 start_setup "$PKG_DIR"
 wait_for 30000 "MAIN dialog" "${main[@]}"
@@ -112,12 +111,10 @@ check_eq "$("${E2E_TOOL[@]}" lnk "$programs/$folder/HELLO.LNK" | head -n1)" \
 
 # Once more with disk 2 missing, the prompt refused: the terminated message.
 mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
-start_setup "$PKG_DIR"
-wait_for 30000 "MAIN dialog" "${main[@]}"
-drv key "${main[@]}" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 wait_for 60000 "disk prompt" "${prompt[@]}"
 drv press "${prompt[@]}" 2
-terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
+message_selector terminated "${TEXT[terminated]}"
 wait_for 30000 "terminated message" "${terminated[@]}"
 check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
 check_eq "$(control_text "${terminated[@]}" 1)" "${TEXT[ok]}" "terminated message's button"
