@@ -272,6 +272,15 @@ HWND findControl(const Selector &selector, int id) {
     return window ? requireControl(window, id) : nullptr;
 }
 
+// The arguments SELECTOR ID and nothing after them: the control they name,
+// or null.
+HWND takeControl(Arguments &args) {
+    Selector selector = parseSelector(args);
+    int id = takeNumber(args);
+    expectEnd(args);
+    return findControl(selector, id);
+}
+
 int commandWait(Arguments &args, bool untilGone) {
     Selector selector = parseSelector(args);
     int timeout = takeNumber(args);
@@ -296,10 +305,7 @@ int commandWait(Arguments &args, bool untilGone) {
 }
 
 int commandText(Arguments &args) {
-    Selector selector = parseSelector(args);
-    int id = takeNumber(args);
-    expectEnd(args);
-    HWND control = findControl(selector, id);
+    HWND control = takeControl(args);
     if (!control)
         return EXIT_NOT_FOUND;
     printLine(windowText(control));
@@ -307,10 +313,7 @@ int commandText(Arguments &args) {
 }
 
 int commandRect(Arguments &args) {
-    Selector selector = parseSelector(args);
-    int id = takeNumber(args);
-    expectEnd(args);
-    HWND control = findControl(selector, id);
+    HWND control = takeControl(args);
     if (!control)
         return EXIT_NOT_FOUND;
     RECT rect;
@@ -321,10 +324,7 @@ int commandRect(Arguments &args) {
 }
 
 int commandVisible(Arguments &args) {
-    Selector selector = parseSelector(args);
-    int id = takeNumber(args);
-    expectEnd(args);
-    HWND control = findControl(selector, id);
+    HWND control = takeControl(args);
     if (!control)
         return EXIT_FAILED;
     return IsWindowVisible(control) ? EXIT_FOUND : EXIT_NOT_FOUND;

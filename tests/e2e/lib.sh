@@ -217,6 +217,21 @@ control_text() { # SELECTOR... ID
     drv text "$@" || fail "cannot read control ${*: -1} of ${*: -2:1}"
 }
 
+# check_message NAME WHAT TEXT FIRST [SECOND]: the message dialog that the
+# selector array NAME finds shows TEXT, and its buttons the labels FIRST and
+# SECOND; without SECOND, button 2 is hidden.
+check_message() {
+    local -n message_selector_in=$1
+    local what=$2
+    check_eq "$(control_text "${message_selector_in[@]}" 101)" "$3" "$what"
+    check_eq "$(control_text "${message_selector_in[@]}" 1)" "$4" "$what's first button"
+    if [ $# -ge 5 ]; then
+        check_eq "$(control_text "${message_selector_in[@]}" 2)" "$5" "$what's second button"
+    elif drv visible "${message_selector_in[@]}" 2; then
+        fail "the $what shows a second button"
+    fi
+}
+
 # shot NAME: saves the screen as NAME.bmp in the artifacts, once it has
 # settled: a window shown a moment ago may still be waiting for its paint.
 shot() {

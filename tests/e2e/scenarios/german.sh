@@ -65,9 +65,7 @@ grep -q '^000000 ' <<<"$title_colours" || fail "no black title shadow on the bac
 
 drv press "${main[@]}" 2
 wait_for 10000 "cancel question" "${question[@]}"
-check_eq "$(control_text "${question[@]}" 101)" "${TEXT[cancelQuestion]}" "cancel question"
-check_eq "$(control_text "${question[@]}" 1)" "${TEXT[yes]}" "cancel question's first button"
-check_eq "$(control_text "${question[@]}" 2)" "${TEXT[no]}" "cancel question's second button"
+check_message question "cancel question" "${TEXT[cancelQuestion]}" "${TEXT[yes]}" "${TEXT[no]}"
 # The No label is wider than the buttons' start width: both buttons take
 # its width less 20.
 check_button_row "${question[@]}" -- 1 2
@@ -76,9 +74,7 @@ wait_gone 10000 "cancel question" "${question[@]}"
 drv key "${main[@]}" RETURN || fail "cannot press Enter in MAIN"
 
 wait_for 60000 "disk prompt" "${prompt[@]}"
-check_eq "$(control_text "${prompt[@]}" 101)" "${TEXT[diskPrompt]}2" "disk prompt"
-check_eq "$(control_text "${prompt[@]}" 1)" "${TEXT[ok]}" "disk prompt's first button"
-check_eq "$(control_text "${prompt[@]}" 2)" "${TEXT[cancel]}" "disk prompt's second button"
+check_message prompt "disk prompt" "${TEXT[diskPrompt]}2" "${TEXT[ok]}" "${TEXT[cancel]}"
 drv wait "${progress[@]}" 0 >/dev/null || fail "no PROGRESS dialog under the disk prompt"
 check_eq "$(control_text "${progress[@]}" 2)" "${TEXT[cancel]}" "PROGRESS button"
 drv press "${prompt[@]}" 1
@@ -116,8 +112,7 @@ wait_for 60000 "disk prompt" "${prompt[@]}"
 drv press "${prompt[@]}" 2
 message_selector terminated "${TEXT[terminated]}"
 wait_for 30000 "terminated message" "${terminated[@]}"
-check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
-check_eq "$(control_text "${terminated[@]}" 1)" "${TEXT[ok]}" "terminated message's button"
+check_message terminated "terminated message" "${TEXT[terminated]}" "${TEXT[ok]}"
 drv press "${terminated[@]}" 1
 wait_setup 30
 check_eq "$SETUP_STATUS" 0 "exit code of the refused run"

@@ -17,9 +17,7 @@ drv type -i 104 "$caption" 104 'C:\e2e\main_cancel\Edited' || fail "cannot edit 
 
 drv press -i 104 "$caption" 2
 wait_for 10000 "cancel question" "${question[@]}"
-check_eq "$(control_text "${question[@]}" 101)" "${TEXT[cancelQuestion]}" "cancel question"
-check_eq "$(control_text "${question[@]}" 1)" "${TEXT[yes]}" "cancel question's first button"
-check_eq "$(control_text "${question[@]}" 2)" "${TEXT[no]}" "cancel question's second button"
+check_message question "cancel question" "${TEXT[cancelQuestion]}" "${TEXT[yes]}" "${TEXT[no]}"
 drv press "${question[@]}" 2
 wait_gone 10000 "cancel question" "${question[@]}"
 drv wait -i 104 "$caption" 0 >/dev/null || fail "MAIN closed after No"

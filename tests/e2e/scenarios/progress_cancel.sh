@@ -72,8 +72,7 @@ ink=$("${E2E_TOOL[@]}" colours "$shot" "$TEXT_X" "$TEXT_Y" "$text_right" $((TEXT
 drv press "${progress[@]}" 2
 printf '65536\n' >&"$feed"
 wait_for 10000 "cancel question" "${question[@]}"
-check_eq "$(control_text "${question[@]}" 1)" "${TEXT[yes]}" "cancel question's first button"
-check_eq "$(control_text "${question[@]}" 2)" "${TEXT[no]}" "cancel question's second button"
+check_message question "cancel question" "${TEXT[cancelQuestion]}" "${TEXT[yes]}" "${TEXT[no]}"
 drv press "${question[@]}" 2
 wait_gone 10000 "cancel question" "${question[@]}"
 wait_still
@@ -92,9 +91,7 @@ message_selector terminated "${TEXT[terminated]}"
 wait_for 30000 "terminated message" "${terminated[@]}"
 drv gone "${progress[@]}" 0 || fail "PROGRESS still open under the terminated message"
 drv gone -i 102 "$caption" 0 || fail "GROUP open after a cancelled extraction"
-check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
-check_eq "$(control_text "${terminated[@]}" 1)" "${TEXT[ok]}" "terminated message's button"
-! drv visible "${terminated[@]}" 2 || fail "the terminated message shows a second button"
+check_message terminated "terminated message" "${TEXT[terminated]}" "${TEXT[ok]}"
 check_button_row "${terminated[@]}" -- 1
 check_no_staging "$install_dir"
 [ ! -e "$install_dir/BIG.BIN" ] || fail "a file was installed from a cancelled extraction"

@@ -31,7 +31,7 @@ message_selector run_question "${TEXT[runQuestion]} HELLO.EXE?"
 wait_for 60000 "terminated message" "${terminated[@]}"
 drv gone "${run_question[@]}" 0 || fail "the run question came up after a failed extraction"
 drv gone -i 101 "${TEXT[progressCaption]}" 0 || fail "PROGRESS still open"
-check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
+check_message terminated "terminated message" "${TEXT[terminated]}" "${TEXT[ok]}"
 shot terminated >/dev/null
 
 cmp -s "$E2E_WORK/held.before" "$install_dir/HELLO.EXE" || fail "the held HELLO.EXE was changed"

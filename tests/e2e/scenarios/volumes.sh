@@ -23,16 +23,13 @@ message_selector wrong "${TEXT[wrongDisk]}"
 
 start_past_main "$PKG_DIR"
 wait_for 60000 "prompt for disk 2" "${prompt[@]}"
-check_eq "$(control_text "${prompt[@]}" 101)" "$prompt_text" "disk prompt"
-check_eq "$(control_text "${prompt[@]}" 1)" "${TEXT[ok]}" "disk prompt's first button"
-check_eq "$(control_text "${prompt[@]}" 2)" "${TEXT[cancel]}" "disk prompt's second button"
+check_message prompt "disk prompt" "$prompt_text" "${TEXT[ok]}" "${TEXT[cancel]}"
 check_button_row "${prompt[@]}" -- 1 2
 
 # OK while the volume is still missing.
 drv press "${prompt[@]}" 1
 wait_for 10000 "wrong-disk message" "${wrong[@]}"
-check_eq "$(control_text "${wrong[@]}" 101)" "${TEXT[wrongDisk]}" "wrong-disk message"
-! drv visible "${wrong[@]}" 2 || fail "the wrong-disk message shows a second button"
+check_message wrong "wrong-disk message" "${TEXT[wrongDisk]}" "${TEXT[ok]}"
 drv press "${wrong[@]}" 1
 wait_gone 10000 "wrong-disk message" "${wrong[@]}"
 wait_for 10000 "prompt for disk 2 again" "${prompt[@]}"
