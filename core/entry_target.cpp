@@ -25,13 +25,16 @@ bool endsInDotOrSpace(const std::string &level) {
     return !level.empty() && (level.back() == '.' || level.back() == ' ');
 }
 
-// The target below installDir as Windows opens it, case left as stored.
-std::string targetLevels(const std::string &subdir, const std::string &name) {
+// The levels of a row's target below installDir, between the given
+// separators, without empty and "." levels; with windowsNames, each level
+// also without its trailing dots and spaces, as Windows opens it.
+std::string targetLevels(const std::string &subdir, const std::string &name, const char *separators,
+                         bool windowsNames) {
     std::string key;
-    for (std::string level : levelsOf(subdir + '\\' + fileNamePart(name), "\\/")) {
-        while (endsInDotOrSpace(level))
+    for (std::string level : levelsOf(subdir + '\\' + fileNamePart(name), separators)) {
+        while (windowsNames && endsInDotOrSpace(level))
             level.pop_back();
-        if (level.empty())
+        if (level.empty() || level == ".")
             continue;
         if (!key.empty())
             key += '\\';
@@ -108,11 +111,13 @@ bool entryTargetSafe(const std::string &subdir, const std::string &name) {
 }
 
 std::string windowsTargetKey(const std::string &subdir, const std::string &name) {
-    return platform::upperCaseAnsi(targetLevels(subdir, name));
+    return platform::upperCaseAnsi(targetLevels(subdir, name, "\\/", true));
 }
 
 std::string systemTargetKey(const std::string &subdir, const std::string &name) {
-    return platform::nameMatchForm(targetLevels(subdir, name));
+    if (platform::slashSeparatesLevels())
+        return windowsTargetKey(subdir, name);
+    return platform::nameMatchForm(targetLevels(subdir, name, "\\", false));
 }
 
 bool staysInside(const std::string &relativePath) {

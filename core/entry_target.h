@@ -62,7 +62,8 @@ bool entryTargetSafe(const std::string &subdir, const std::string &name);
 // rules. (The key of a refused row is only a name for it.)
 std::string windowsTargetKey(const std::string &subdir, const std::string &name);
 // The same on the running system: windowsTargetKey on Windows; on POSIX,
-// where case tells names apart, the levels keep their case.
+// where case tells names apart and a "/" is part of a name, the levels
+// between "\" as they are, without empty and "." levels.
 std::string systemTargetKey(const std::string &subdir, const std::string &name);
 
 // True for a relative path that cannot leave the directory it is joined to:

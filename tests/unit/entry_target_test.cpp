@@ -89,8 +89,8 @@ TEST(EntryTarget, RelativePathsThatStayInside) {
         EXPECT_EQ(staysInside(c.path), c.inside) << "'" << c.path << "'";
 }
 
-// Which rows write one file: the installer on Windows ignores case, this
-// system's file names may not.
+// Which rows write one file: on Windows, case is ignored and "/" separates
+// levels; on POSIX, neither.
 TEST(EntryTarget, RowsThatWriteOneFile) {
     struct Row {
         const char *subdir;
@@ -100,16 +100,16 @@ TEST(EntryTarget, RowsThatWriteOneFile) {
         Row first;
         Row second;
         bool sameOnWindows;
-        bool differInCaseOnly; // the same file here only where names ignore case
+        bool sameOnPosix; // where "/" is part of a name and case tells names apart
     } cases[] = {
-        {{"", "a.txt"}, {"", "A.TXT"}, true, true},
-        {{"Docs", "x.txt"}, {"DOCS\\", "sub\\x.txt"}, true, true},
-        {{"docs", "x.txt"}, {"docs", "C:x.txt"}, true, false},
+        {{"", "a.txt"}, {"", "A.TXT"}, true, false},
+        {{"Docs", "x.txt"}, {"DOCS\\", "sub\\x.txt"}, true, false},
+        {{"docs", "x.txt"}, {"docs", "C:x.txt"}, true, true},
         {{"a/b", "x"}, {"a\\b", "x"}, true, false},
-        {{"a\\\\b\\", "x"}, {"a\\b", "x"}, true, false},
-        {{"a\\.\\b", "x"}, {"a\\b", "x"}, true, false},
+        {{"a\\\\b\\", "x"}, {"a\\b", "x"}, true, true},
+        {{"a\\.\\b", "x"}, {"a\\b", "x"}, true, true},
         {{"", "x.txt. "}, {"", "x.txt"}, true, false},
-        {{"\xe4", "x"}, {"\xc4", "x"}, true, true},
+        {{"\xe4", "x"}, {"\xc4", "x"}, true, false},
         {{"a", "x.txt"}, {"", "x.txt"}, false, false},
         {{"a", "b\\x"}, {"a\\b", "x"}, false, false},
         {{"ab", "x"}, {"a\\b", "x"}, false, false},
@@ -127,7 +127,7 @@ TEST(EntryTarget, RowsThatWriteOneFile) {
 #ifdef _WIN32
         EXPECT_EQ(sameHere, c.sameOnWindows);
 #else
-        EXPECT_EQ(sameHere, c.sameOnWindows && !c.differInCaseOnly);
+        EXPECT_EQ(sameHere, c.sameOnPosix);
 #endif
     }
 }
