@@ -272,6 +272,14 @@ HWND findControl(const Selector &selector, int id) {
     return window ? requireControl(window, id) : nullptr;
 }
 
+// The argument SELECTOR and nothing after it: the window it finds, or null,
+// said on stderr.
+HWND takeWindow(Arguments &args) {
+    Selector selector = parseSelector(args);
+    expectEnd(args);
+    return requireWindow(selector);
+}
+
 // The arguments SELECTOR ID and nothing after them: the control they name,
 // or null.
 HWND takeControl(Arguments &args) {
@@ -331,9 +339,7 @@ int commandVisible(Arguments &args) {
 }
 
 int commandFocus(Arguments &args) {
-    Selector selector = parseSelector(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
+    HWND window = takeWindow(args);
     if (!window)
         return EXIT_NOT_FOUND;
     GUITHREADINFO info{};
@@ -360,9 +366,7 @@ BOOL CALLBACK printControl(HWND control, LPARAM) {
 }
 
 int commandControls(Arguments &args) {
-    Selector selector = parseSelector(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
+    HWND window = takeWindow(args);
     if (!window)
         return EXIT_NOT_FOUND;
     EnumChildWindows(window, printControl, 0);
@@ -465,9 +469,7 @@ int commandKey(Arguments &args) {
 }
 
 int commandOrigin(Arguments &args) {
-    Selector selector = parseSelector(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
+    HWND window = takeWindow(args);
     if (!window)
         return EXIT_NOT_FOUND;
     POINT origin{0, 0};
