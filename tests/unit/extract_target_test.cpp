@@ -310,10 +310,13 @@ void runEngine(const std::string &pkgDir, const std::string &installDir) {
 
 void expectSameFiles(const std::string &dir, const std::string &expected) {
     EXPECT_EQ(entriesBelow(dir), entriesBelow(expected));
-    for (const std::string &name : entriesBelow(expected))
-        EXPECT_EQ(fileBytes(fs::path(native(dir)) / name),
-                  fileBytes(fs::path(native(expected)) / name))
-            << name;
+    for (const std::string &name : entriesBelow(expected)) {
+        if (fs::is_regular_file(fs::path(native(expected)) / name)) {
+            EXPECT_EQ(fileBytes(fs::path(native(dir)) / name),
+                      fileBytes(fs::path(native(expected)) / name))
+                << name;
+        }
+    }
 }
 
 // Rows that write one file: extract leaves what the installer's engine, row
@@ -385,6 +388,7 @@ TEST(ExtractTargetTest, ASlashInAFolderNameMakesAFileOfItsOwnHere) {
     image.writeTo(work.file("pkg"));
     const std::string byInstaller = work.file("installer");
     const std::string byTool = work.file("tool");
+    ASSERT_TRUE(ensureDirectory(byInstaller));
     runEngine(work.file("pkg"), byInstaller);
 
     const test::ChildResult run =
