@@ -53,7 +53,7 @@ void addExtractCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ExtractArguments>();
     CLI::App *command = parent.add_subcommand(
         "extract", "Install a package's files into a folder, as the installer would");
-    command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
+    addPackageArgument(*command, arguments->package);
     command->add_option("-d,--directory", arguments->directory,
                         "the installation folder, created when missing (default: the current "
                         "folder)");

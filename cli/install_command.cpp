@@ -144,7 +144,7 @@ void addInstallCommand(CLI::App &parent, int &exitStatus) {
     CLI::App *command = parent.add_subcommand(
         "install", "Install a package on Windows without its windows: files, program folder, "
                    "and the main program with --run");
-    command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
+    addPackageArgument(*command, arguments->package);
     command->add_option("-d,--directory", arguments->directory,
                         "the installation folder, created when missing (default: the package's "
                         "default folder)");

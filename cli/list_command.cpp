@@ -114,7 +114,7 @@ void addListCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ListArguments>();
     CLI::App *command =
         parent.add_subcommand("list", "Show the header, texts and files of a package");
-    command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
+    addPackageArgument(*command, arguments->package);
     command->add_flag("--json", arguments->json, "print JSON for scripts");
     command->callback([arguments, &exitStatus] { exitStatus = runList(*arguments); });
 }

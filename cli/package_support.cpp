@@ -21,6 +21,10 @@ std::string userDirectory(const std::string &nativePath) {
     return platform::fromNativePath(error ? nativePath : absolute.string());
 }
 
+void addPackageArgument(CLI::App &command, std::string &package) {
+    command.add_option("package", package, "the package's SETUP.EXE")->required();
+}
+
 int statusFor(const PackageProblem &problem) {
     using Kind = PackageProblem::Kind;
     return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage

@@ -17,6 +17,9 @@ std::string userPath(const std::string &nativePath);
 // leaves relative names of one or two characters alone).
 std::string userDirectory(const std::string &nativePath);
 
+// The package argument of list, test, extract and install: SETUP.EXE.
+void addPackageArgument(CLI::App &command, std::string &package);
+
 // The exit status for a problem, as documented: a package that cannot be
 // read at all is a failure, a damaged or incomplete one is damaged.
 int statusFor(const PackageProblem &problem);

@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/package_support.h"
+#include "core/entry_target.h"
 #include "core/paths.h"
 #include "pack/codepage.h"
 #include "pack/package_check.h"
@@ -17,26 +18,6 @@ namespace orvanta::cli {
 
 namespace {
 
-// The key under which Windows takes two targets for one file: levels
-// compared without case, "." and empty levels and trailing dots and spaces
-// dropped, "/" the same as "\\".
-std::string windowsTargetKey(const LibRec &row) {
-    std::string key;
-    const std::string path = row.subdir + '\\' + fileNamePart(row.name);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '\\' && path[i] != '/')
-            continue;
-        std::string level = path.substr(start, i - start);
-        start = i + 1;
-        while (!level.empty() && (level.back() == '.' || level.back() == ' '))
-            level.pop_back();
-        if (!level.empty())
-            key += platform::upperCaseAnsi(level) + '\\';
-    }
-    return key;
-}
-
 // Warnings about rows that install fine but not as a reader may expect:
 // several rows writing one file, and names that a Linux system cannot hold.
 std::vector<std::string> targetWarnings(const SetupData &data) {
@@ -45,7 +26,7 @@ std::vector<std::string> targetWarnings(const SetupData &data) {
     for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
         const std::string shownTarget =
             windows1252ToUtf8(joinPath(row->subdir, fileNamePart(row->name)));
-        auto &seen = targets[windowsTargetKey(*row)];
+        auto &seen = targets[windowsTargetKey(row->subdir, row->name)];
         if (seen.second++ == 0)
             seen.first = shownTarget;
         const std::string level =
@@ -111,7 +92,7 @@ void addTestCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<TestArguments>();
     CLI::App *command = parent.add_subcommand(
         "test", "Check a package: its block, file table, volumes and the whole stream");
-    command->add_option("package", arguments->package, "the package's SETUP.EXE")->required();
+    addPackageArgument(*command, arguments->package);
     command->add_flag("-q,--quiet", arguments->quiet, "no progress bar and no notes");
     command->callback([arguments, &exitStatus] { exitStatus = runTest(*arguments); });
 }

@@ -25,6 +25,24 @@ bool endsInDotOrSpace(const std::string &level) {
     return !level.empty() && (level.back() == '.' || level.back() == ' ');
 }
 
+// The levels of a row's target below installDir, between the given
+// separators, without empty and "." levels; with windowsNames, each level
+// also without its trailing dots and spaces, as Windows opens it.
+std::string targetLevels(const std::string &subdir, const std::string &name, const char *separators,
+                         bool windowsNames) {
+    std::string key;
+    for (std::string level : levelsOf(subdir + '\\' + fileNamePart(name), separators)) {
+        while (windowsNames && endsInDotOrSpace(level))
+            level.pop_back();
+        if (level.empty() || level == ".")
+            continue;
+        if (!key.empty())
+            key += '\\';
+        key += level;
+    }
+    return key;
+}
+
 } // namespace
 
 bool isPathSeparator(char c) {
@@ -90,6 +108,16 @@ EntryProblem entryProblem(const std::string &subdir, const std::string &name) {
 
 bool entryTargetSafe(const std::string &subdir, const std::string &name) {
     return entryProblem(subdir, name).kind == EntryProblem::Kind::None;
+}
+
+std::string windowsTargetKey(const std::string &subdir, const std::string &name) {
+    return platform::upperCaseAnsi(targetLevels(subdir, name, "\\/", true));
+}
+
+std::string systemTargetKey(const std::string &subdir, const std::string &name) {
+    if (platform::slashSeparatesLevels())
+        return windowsTargetKey(subdir, name);
+    return platform::nameMatchForm(targetLevels(subdir, name, "\\", false));
 }
 
 bool staysInside(const std::string &relativePath) {

@@ -55,6 +55,17 @@ EntryProblem entryProblem(const std::string &subdir, const std::string &name);
 // True when entryProblem finds nothing.
 bool entryTargetSafe(const std::string &subdir, const std::string &name);
 
+// Two rows that entryTargetSafe accepts write one file on Windows exactly
+// when their keys are equal: the levels of subdir and the file-name part of
+// name joined by "\", "/" read as "\", each level without its trailing dots
+// and spaces and left out when nothing remains, upper-cased by the ANSI
+// rules. (The key of a refused row is only a name for it.)
+std::string windowsTargetKey(const std::string &subdir, const std::string &name);
+// The same on the running system: windowsTargetKey on Windows; on POSIX,
+// where case tells names apart and a "/" is part of a name, the levels
+// between "\" as they are, without empty and "." levels.
+std::string systemTargetKey(const std::string &subdir, const std::string &name);
+
 // True for a relative path that cannot leave the directory it is joined to:
 // not starting with a separator, no ":" (drive or stream), and no level made
 // only of dots and blanks other than "." itself.

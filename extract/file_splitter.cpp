@@ -191,10 +191,10 @@ void FileSplitter::findRowsWrittenOver() {
     };
     std::map<std::string, Target> targets;
     for (const LibRec *row = data_.fileTable.get(); row != nullptr; row = row->next.get()) {
-        std::string key;
-        for (const std::string &level : folderLevels(row->subdir))
-            key += level + '\\';
-        Target &target = targets[platform::nameMatchForm(key + fileNamePart(row->name))];
+        // A refused row writes nothing, so it writes over nothing either.
+        if (!entryTargetSafe(row->subdir, row->name))
+            continue;
+        Target &target = targets[systemTargetKey(row->subdir, row->name)];
         if (target.kept == nullptr || row->overwrite || options_.forceOverwrite)
             target.kept = row;
         target.rows.push_back(row);

@@ -120,6 +120,9 @@ std::uint32_t setReadOnly(const std::string& path, bool readOnly);
 // The form in which this system's file names compare: upper-cased by the
 // ANSI rules on Windows, where names ignore case; unchanged on POSIX.
 std::string nameMatchForm(const std::string& path);
+// Whether "/" in a path of the installer's form separates levels as "\"
+// does: on Windows; on POSIX it stands for a "\" inside a name.
+bool slashSeparatesLevels();
 
 // Full path of the running executable, in the installer's path form.
 std::string moduleFileName();

@@ -12,13 +12,11 @@ INT_PTR CALLBACK groupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:
-        SetWindowTextA(dialog, session->data.text(TEXT_DIALOG_CAPTION).c_str());
-        centreDialog(dialog, session->state.screenWidth, session->state.screenHeight);
         setControlText(GetDlgItem(dialog, IDC_FOLDER_QUESTION),
                        session->data.text(TEXT_FOLDER_QUESTION));
         setControlText(GetDlgItem(dialog, IDC_FOLDER_NAME),
                        session->data.text(TEXT_DEFAULT_FOLDER));
-        layoutButtonRow(dialog, session->state.yesNoLabels, BUTTONS_BOTH);
+        finishDialogLayout(dialog, *session, session->state.yesNoLabels, BUTTONS_BOTH);
         return FALSE;
     case WM_COMMAND:
     case WM_SYSCOMMAND:

@@ -15,13 +15,11 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:
-        SetWindowTextA(dialog, session->data.text(TEXT_DIALOG_CAPTION).c_str());
         setControlText(GetDlgItem(dialog, IDC_DIRECTORY_PROMPT),
                        session->data.text(TEXT_DIRECTORY_PROMPT));
         setControlText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD),
                        session->data.text(TEXT_DEFAULT_DIRECTORY));
-        centreDialog(dialog, session->state.screenWidth, session->state.screenHeight);
-        layoutButtonRow(dialog, session->state.okCancelLabels, BUTTONS_BOTH);
+        finishDialogLayout(dialog, *session, session->state.okCancelLabels, BUTTONS_BOTH);
         return FALSE;
     case WM_COMMAND:
     case WM_SYSCOMMAND:

@@ -18,10 +18,9 @@ INT_PTR CALLBACK genericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG: {
         const MessageRequest request = session->request;
-        SetWindowTextA(dialog, session->data.text(TEXT_DIALOG_CAPTION).c_str());
-        centreDialog(dialog, session->state.screenWidth, session->state.screenHeight);
         setControlText(GetDlgItem(dialog, IDC_MESSAGE_TEXT), request.text);
-        layoutButtonRow(dialog, session->state.labels(request.labelSet), request.buttonMode);
+        finishDialogLayout(dialog, *session, session->state.labels(request.labelSet),
+                           request.buttonMode);
         return FALSE;
     }
     case WM_COMMAND:

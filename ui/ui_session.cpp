@@ -1,5 +1,7 @@
 #include "ui/ui_session.h"
 
+#include "ui/button_row.h"
+
 namespace orvanta::ui {
 
 namespace {
@@ -24,6 +26,13 @@ std::string readControlText(HWND control) {
     SendMessageA(control, WM_GETTEXT, 255, reinterpret_cast<LPARAM>(buffer));
     buffer[255] = '\0';
     return buffer;
+}
+
+void finishDialogLayout(HWND dialog, const UiSession &session,
+                        const std::array<std::string, 2> &labels, int mode) {
+    SetWindowTextA(dialog, session.data.text(TEXT_DIALOG_CAPTION).c_str());
+    centreDialog(dialog, session.state.screenWidth, session.state.screenHeight);
+    layoutButtonRow(dialog, labels, mode);
 }
 
 } // namespace orvanta::ui

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <exception>
 #include <string>
 
@@ -56,5 +57,12 @@ void setActiveSession(UiSession *session);
 void setControlText(HWND control, const std::string &text);
 // WM_GETTEXT into a cleared 255-character buffer: at most 254 characters.
 std::string readControlText(HWND control);
+
+// The rest of WM_INITDIALOG for a dialog captioned with the package's dialog
+// caption (MAIN, GROUP, the message dialog), once its own controls hold their
+// texts: the caption, the place in the middle of the screen, and buttons 1
+// and 2 laid out as layoutButtonRow does with labels and mode.
+void finishDialogLayout(HWND dialog, const UiSession &session,
+                        const std::array<std::string, 2> &labels, int mode);
 
 } // namespace orvanta::ui

@@ -523,6 +523,10 @@ std::string nameMatchForm(const std::string &path) {
     return path;
 }
 
+bool slashSeparatesLevels() {
+    return false;
+}
+
 std::string moduleFileName() {
     std::vector<char> buffer(256);
     for (;;) {

@@ -202,6 +202,10 @@ std::string nameMatchForm(const std::string &path) {
     return upperCaseAnsi(path);
 }
 
+bool slashSeparatesLevels() {
+    return true;
+}
+
 std::string moduleFileName() {
     std::vector<char> buffer(MAX_PATH + 1);
     for (;;) {

@@ -265,6 +265,30 @@ HWND requireControl(HWND window, int id) {
     return control;
 }
 
+// Control id of the window the selector finds (id 0: the window itself);
+// null, and said on stderr, when either is missing.
+HWND findControl(const Selector &selector, int id) {
+    HWND window = requireWindow(selector);
+    return window ? requireControl(window, id) : nullptr;
+}
+
+// The argument SELECTOR and nothing after it: the window it finds, or null,
+// said on stderr.
+HWND takeWindow(Arguments &args) {
+    Selector selector = parseSelector(args);
+    expectEnd(args);
+    return requireWindow(selector);
+}
+
+// The arguments SELECTOR ID and nothing after them: the control they name,
+// or null.
+HWND takeControl(Arguments &args) {
+    Selector selector = parseSelector(args);
+    int id = takeNumber(args);
+    expectEnd(args);
+    return findControl(selector, id);
+}
+
 int commandWait(Arguments &args, bool untilGone) {
     Selector selector = parseSelector(args);
     int timeout = takeNumber(args);
@@ -289,13 +313,7 @@ int commandWait(Arguments &args, bool untilGone) {
 }
 
 int commandText(Arguments &args) {
-    Selector selector = parseSelector(args);
-    int id = takeNumber(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_NOT_FOUND;
-    HWND control = requireControl(window, id);
+    HWND control = takeControl(args);
     if (!control)
         return EXIT_NOT_FOUND;
     printLine(windowText(control));
@@ -303,13 +321,7 @@ int commandText(Arguments &args) {
 }
 
 int commandRect(Arguments &args) {
-    Selector selector = parseSelector(args);
-    int id = takeNumber(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_NOT_FOUND;
-    HWND control = requireControl(window, id);
+    HWND control = takeControl(args);
     if (!control)
         return EXIT_NOT_FOUND;
     RECT rect;
@@ -320,22 +332,14 @@ int commandRect(Arguments &args) {
 }
 
 int commandVisible(Arguments &args) {
-    Selector selector = parseSelector(args);
-    int id = takeNumber(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_FAILED;
-    HWND control = requireControl(window, id);
+    HWND control = takeControl(args);
     if (!control)
         return EXIT_FAILED;
     return IsWindowVisible(control) ? EXIT_FOUND : EXIT_NOT_FOUND;
 }
 
 int commandFocus(Arguments &args) {
-    Selector selector = parseSelector(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
+    HWND window = takeWindow(args);
     if (!window)
         return EXIT_NOT_FOUND;
     GUITHREADINFO info{};
@@ -362,9 +366,7 @@ BOOL CALLBACK printControl(HWND control, LPARAM) {
 }
 
 int commandControls(Arguments &args) {
-    Selector selector = parseSelector(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
+    HWND window = takeWindow(args);
     if (!window)
         return EXIT_NOT_FOUND;
     EnumChildWindows(window, printControl, 0);
@@ -394,10 +396,7 @@ int commandType(Arguments &args) {
         throw UsageError();
     std::wstring text = args.take();
     expectEnd(args);
-    HWND window = requireWindow(selector);
-    if (!window)
-        return EXIT_NOT_FOUND;
-    HWND control = requireControl(window, id);
+    HWND control = findControl(selector, id);
     if (!control)
         return EXIT_NOT_FOUND;
     DWORD_PTR result = 0;
@@ -470,9 +469,7 @@ int commandKey(Arguments &args) {
 }
 
 int commandOrigin(Arguments &args) {
-    Selector selector = parseSelector(args);
-    expectEnd(args);
-    HWND window = requireWindow(selector);
+    HWND window = takeWindow(args);
     if (!window)
         return EXIT_NOT_FOUND;
     POINT origin{0, 0};

@@ -206,8 +206,30 @@ wait_gone() { # TIMEOUT_MS WHAT SELECTOR...
     drv gone "$@" "$timeout" || fail "the $what stays on screen"
 }
 
+# message_selector NAME TEXT: sets the array NAME to the selector of the
+# message dialog whose text holds TEXT.
+message_selector() {
+    local -n selector_out=$1
+    selector_out=(-i 101 -t "$2" -x 102 "${TEXT[dialogCaption]}")
+}
+
 control_text() { # SELECTOR... ID
     drv text "$@" || fail "cannot read control ${*: -1} of ${*: -2:1}"
+}
+
+# check_message NAME WHAT TEXT FIRST [SECOND]: the message dialog that the
+# selector array NAME finds shows TEXT, and its buttons the labels FIRST and
+# SECOND; without SECOND, button 2 is hidden.
+check_message() {
+    local -n message_selector_in=$1
+    local what=$2
+    check_eq "$(control_text "${message_selector_in[@]}" 101)" "$3" "$what"
+    check_eq "$(control_text "${message_selector_in[@]}" 1)" "$4" "$what's first button"
+    if [ $# -ge 5 ]; then
+        check_eq "$(control_text "${message_selector_in[@]}" 2)" "$5" "$what's second button"
+    elif drv visible "${message_selector_in[@]}" 2; then
+        fail "the $what shows a second button"
+    fi
 }
 
 # shot NAME: saves the screen as NAME.bmp in the artifacts, once it has
@@ -280,6 +302,14 @@ wait_setup() {
     log "SETUP.EXE ended with exit code $SETUP_STATUS"
 }
 
+# start_past_main PKGDIR: starts the installer and takes MAIN's directory
+# with a real Enter key.
+start_past_main() {
+    start_setup "$1"
+    wait_for 30000 "MAIN dialog" -i 104 "${TEXT[dialogCaption]}"
+    drv key -i 104 "${TEXT[dialogCaption]}" RETURN || fail "cannot press Enter in MAIN"
+}
+
 setup_running() { [ -n "$E2E_SETUP_PID" ] && kill -0 "$E2E_SETUP_PID" 2>/dev/null; }
 
 # --- manifests ----------------------------------------------------------------
@@ -309,6 +339,19 @@ declare -A TEXT=(
 TEXT_KEYS=(title footer defaultDirectory defaultFolder ok cancel yes no directoryPrompt
     folderQuestion runQuestion diskPrompt wrongDisk terminated cancelQuestion dialogCaption
     progressCaption)
+
+# fresh_install_dir [LEAF]: the scenario installs into C:\e2e\<scenario>\LEAF
+# (App by default), the package's default directory; that folder's parent,
+# base_win (base as a Unix path), is removed. Sets install_win, install_dir,
+# base_win and base.
+fresh_install_dir() {
+    base_win="C:\\e2e\\$E2E_NAME"
+    base=$(unixpath "$base_win")
+    install_win="$base_win\\${1:-App}"
+    install_dir=$(unixpath "$install_win")
+    rm -rf "$base"
+    TEXT[defaultDirectory]=$install_win
+}
 
 # Package settings read by write_manifest.
 PKG_MAIN=""

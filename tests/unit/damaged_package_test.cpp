@@ -38,11 +38,6 @@ using test::Bytes;
 using test::PackageImage;
 using Outcome = ExtractionReport::Outcome;
 
-// The tool's exit statuses.
-constexpr int OK = 0;
-constexpr int FAILED = 1;
-constexpr int DAMAGED = 4;
-
 // A set of exit statuses a case may end with.
 using Statuses = std::set<int>;
 // extract refuses what test refuses, before writing anything; a missing
@@ -142,9 +137,11 @@ PackageProblem libraryTest(const std::string &setupPath) {
 
 int statusOf(const PackageProblem &problem) {
     if (!problem)
-        return OK;
+        return test::TOOL_OK;
     using Kind = PackageProblem::Kind;
-    return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage ? FAILED : DAMAGED;
+    return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage
+               ? test::TOOL_FAILED
+               : test::TOOL_DAMAGED;
 }
 
 std::string statusesText(const Statuses &statuses) {
@@ -297,7 +294,7 @@ protected:
         EXPECT_TRUE(allowed.count(run.status)) << command << " ended with " << run.status
                                                << ", expected " << statusesText(allowed) << "\n"
                                                << run.err;
-        if (run.status != OK) {
+        if (run.status != test::TOOL_OK) {
             EXPECT_TRUE(startsWith(run.err, "orvanta: ")) << command << ": " << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
                 << command << " printed more than one line:\n"
@@ -328,7 +325,7 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
             << "the verdict \"" << verdict.message() << "\" does not say \"" << c.problem << "\"";
     }
     const bool missingVolume = verdict.kind == PackageProblem::Kind::MissingVolume;
-    const int extractExpected = missingVolume ? FAILED : testStatus;
+    const int extractExpected = missingVolume ? test::TOOL_FAILED : testStatus;
 
 #ifdef ORVANTA_EXE
     const std::string nativeSetup = platform::toNativePath(setupPath);
@@ -345,7 +342,7 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
     expectVerdict("extract", extracted,
                   c.extract == SAME_AS_TEST ? Statuses{extractExpected} : c.extract);
     expectNoLeftovers(target, image);
-    if (extracted.status == OK) {
+    if (extracted.status == test::TOOL_OK) {
         std::vector<std::string> expectedFiles;
         for (const auto &[path, content] : image.files)
             expectedFiles.push_back(path);
@@ -359,7 +356,7 @@ TEST_P(DamagedPackage, EndsWithAClearVerdictAndWritesOnlyIntoTheTarget) {
                 EXPECT_EQ(test::readWholeFile(test::pathBelow(target, path)), content) << path;
             }
         }
-    } else if (testStatus != OK) {
+    } else if (testStatus != test::TOOL_OK) {
         EXPECT_TRUE(regularFilesOf(target).empty()) << "a refused package left files";
     } else {
         // A failure only the writing met: the files written before it are whole.
@@ -482,10 +479,10 @@ Damage flipIn(Region region, int count, unsigned seed) {
     };
 }
 
-const Statuses S_OK = {OK};
-const Statuses S_DAMAGED = {DAMAGED};
-const Statuses S_FAILED = {FAILED};
-const Statuses S_EITHER = {OK, DAMAGED};
+const Statuses S_OK = {test::TOOL_OK};
+const Statuses S_DAMAGED = {test::TOOL_DAMAGED};
+const Statuses S_FAILED = {test::TOOL_FAILED};
+const Statuses S_EITHER = {test::TOOL_OK, test::TOOL_DAMAGED};
 
 std::vector<DamageCase> blockCases() {
     using L = test::BlockLayout;

@@ -89,5 +89,48 @@ TEST(EntryTarget, RelativePathsThatStayInside) {
         EXPECT_EQ(staysInside(c.path), c.inside) << "'" << c.path << "'";
 }
 
+// Which rows write one file: on Windows, case is ignored and "/" separates
+// levels; on POSIX, neither.
+TEST(EntryTarget, RowsThatWriteOneFile) {
+    struct Row {
+        const char *subdir;
+        const char *name;
+    };
+    const struct {
+        Row first;
+        Row second;
+        bool sameOnWindows;
+        bool sameOnPosix; // where "/" is part of a name and case tells names apart
+    } cases[] = {
+        {{"", "a.txt"}, {"", "A.TXT"}, true, false},
+        {{"Docs", "x.txt"}, {"DOCS\\", "sub\\x.txt"}, true, false},
+        {{"docs", "x.txt"}, {"docs", "C:x.txt"}, true, true},
+        {{"a/b", "x"}, {"a\\b", "x"}, true, false},
+        {{"a\\\\b\\", "x"}, {"a\\b", "x"}, true, true},
+        {{"a\\.\\b", "x"}, {"a\\b", "x"}, true, true},
+        {{"", "x.txt. "}, {"", "x.txt"}, true, false},
+        {{"\xe4", "x"}, {"\xc4", "x"}, true, false},
+        {{"a", "x.txt"}, {"", "x.txt"}, false, false},
+        {{"a", "b\\x"}, {"a\\b", "x"}, false, false},
+        {{"ab", "x"}, {"a\\b", "x"}, false, false},
+        {{"", "x.txt"}, {"", "x.tx"}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "'" << c.first.subdir << "' '" << c.first.name << "' and '"
+                     << c.second.subdir << "' '" << c.second.name << "'");
+        const bool same = windowsTargetKey(c.first.subdir, c.first.name) ==
+                          windowsTargetKey(c.second.subdir, c.second.name);
+        EXPECT_EQ(same, c.sameOnWindows);
+        const bool sameHere = systemTargetKey(c.first.subdir, c.first.name) ==
+                              systemTargetKey(c.second.subdir, c.second.name);
+#ifdef _WIN32
+        EXPECT_EQ(sameHere, c.sameOnWindows);
+#else
+        EXPECT_EQ(sameHere, c.sameOnPosix);
+#endif
+    }
+}
+
 } // namespace
 } // namespace orvanta

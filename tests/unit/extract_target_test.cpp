@@ -293,6 +293,32 @@ TEST(ExtractTargetTest, AReadOnlyFileIsReplacedOnlyWithForce) {
     EXPECT_EQ(fileBytes(kept), image.files.at("RO.TXT"));
 }
 
+// The installer's engine, every row in turn, from the package in pkgDir into
+// installDir.
+void runEngine(const std::string &pkgDir, const std::string &installDir) {
+    SetupData data;
+    ASSERT_EQ(loadSetupDataFrom(joinPath(pkgDir, "SETUP.EXE"), data), 0);
+    InstallState state;
+    prepareInstallState(state, data, pkgDir + "\\");
+    state.installDir = installDir;
+    chooseStagingFile(state, data);
+    state.keepGoing = 1;
+    test::ScriptedHost host;
+    ASSERT_EQ(runExtraction(state, data, host), 1);
+    removeStagingFile(state);
+}
+
+void expectSameFiles(const std::string &dir, const std::string &expected) {
+    EXPECT_EQ(entriesBelow(dir), entriesBelow(expected));
+    for (const std::string &name : entriesBelow(expected)) {
+        if (fs::is_regular_file(fs::path(native(expected)) / name)) {
+            EXPECT_EQ(fileBytes(fs::path(native(dir)) / name),
+                      fileBytes(fs::path(native(expected)) / name))
+                << name;
+        }
+    }
+}
+
 // Rows that write one file: extract leaves what the installer's engine, row
 // after row, leaves, and test names the file.
 TEST(ExtractTargetTest, RowsWritingOneFileLeaveWhatTheInstallerLeaves) {
@@ -329,7 +355,6 @@ TEST(ExtractTargetTest, RowsWritingOneFileLeaveWhatTheInstallerLeaves) {
         EXPECT_NE(checked.out.find("warning: SAME.TXT: written by 3 rows"), std::string::npos)
             << checked.out;
 
-        // The engine as the installer runs it, every row in turn.
         const std::string byInstaller = work.file("installer");
         const std::string byTool = work.file("tool");
         for (const std::string &dir : {byInstaller, byTool}) {
@@ -337,26 +362,40 @@ TEST(ExtractTargetTest, RowsWritingOneFileLeaveWhatTheInstallerLeaves) {
             if (c.existing)
                 test::writeWholeFile(joinPath(dir, "SAME.TXT"), std::string("before"));
         }
-        SetupData data;
-        ASSERT_EQ(loadSetupDataFrom(joinPath(work.file("pkg"), "SETUP.EXE"), data), 0);
-        InstallState state;
-        prepareInstallState(state, data, work.file("pkg") + "\\");
-        state.installDir = byInstaller;
-        chooseStagingFile(state, data);
-        state.keepGoing = 1;
-        test::ScriptedHost host;
-        ASSERT_EQ(runExtraction(state, data, host), 1);
-        removeStagingFile(state);
+        runEngine(work.file("pkg"), byInstaller);
 
         const test::ChildResult run = extract({setup, "-d", native(byTool)}, work.path());
         EXPECT_EQ(run.status, 0) << run.err;
         // Case matters on this system: "same.txt" is a file of its own.
-        EXPECT_EQ(entriesBelow(byTool), entriesBelow(byInstaller));
-        for (const std::string &name : entriesBelow(byInstaller))
-            EXPECT_EQ(fileBytes(fs::path(native(byTool)) / name),
-                      fileBytes(fs::path(native(byInstaller)) / name))
-                << name;
+        expectSameFiles(byTool, byInstaller);
     }
+}
+
+// Here a "/" of a folder name is part of the name ("a/b" is the folder
+// "a\b"), so rows in "a/b" and "a\\b" write two files, and extract writes
+// both, as the engine does.
+TEST(ExtractTargetTest, ASlashInAFolderNameMakesAFileOfItsOwnHere) {
+    test::TempDir work;
+    PackageImage image = test::makePackage({{"", "A.TXT", 800}, {"", "B.TXT", 900}}, 0);
+    SetupBlock block = image.block;
+    block.rows[0].subdir = "a/b";
+    block.rows[1].subdir = "a\\b";
+    for (auto &row : block.rows) {
+        row.name = "X.TXT";
+        row.overwrite = true;
+    }
+    image.rewrite(block);
+    image.writeTo(work.file("pkg"));
+    const std::string byInstaller = work.file("installer");
+    const std::string byTool = work.file("tool");
+    ASSERT_TRUE(ensureDirectory(byInstaller));
+    runEngine(work.file("pkg"), byInstaller);
+
+    const test::ChildResult run =
+        extract({native(work.file("pkg")) + "/SETUP.EXE", "-d", native(byTool)}, work.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 files written"), std::string::npos) << run.out;
+    expectSameFiles(byTool, byInstaller);
 }
 
 TEST(ExtractTargetTest, PackageTextNeverDrivesTheTerminal) {

@@ -34,12 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::native;
 using test::PackageImage;
 using Outcome = ExtractionReport::Outcome;
-
-constexpr int OK = 0;
-constexpr int FAILED = 1;
-constexpr int CANCELLED = 3;
 
 const std::vector<test::PackageFile> SMALL_FILES = {
     {"", "A.BIN", 40000},
@@ -53,10 +50,6 @@ const PackageImage &smallPackage() {
 }
 
 const Bytes KEEP = {'k', 'e', 'e', 'p', '\n'};
-
-fs::path native(const std::string &path) {
-    return fs::path(platform::toNativePath(path));
-}
 
 // Regular files below root: "/"-separated relative path -> content.
 std::map<std::string, Bytes> filesBelow(const std::string &root) {
@@ -163,8 +156,7 @@ TEST_P(EngineFault, AFileAtTheStagingNameIsNeverWrittenOver) {
     for (const auto &[path, content] : smallPackage().files) {
         if (path == "A.BIN")
             continue; // its row may not replace it
-        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content)
-            << path;
+        EXPECT_EQ(test::readWholeFile(test::pathBelow(dir_.file("target"), path)), content) << path;
     }
 }
 
@@ -296,7 +288,7 @@ std::vector<Fault> toolFaults() {
              };
              return std::string();
          },
-         FAILED,
+         test::TOOL_FAILED,
          "1.$$$: cannot write the staging file (File too large",
          {}},
         {"disk_full_while_splitting",
@@ -313,7 +305,7 @@ std::vector<Fault> toolFaults() {
                  return std::string("cannot mount a small file system here (needs root)");
              return std::string();
          },
-         FAILED,
+         test::TOOL_FAILED,
          "B.TXT: cannot write (No space left on device",
          {"C.DAT"}},
         {"read_only_target_folder",
@@ -323,7 +315,7 @@ std::vector<Fault> toolFaults() {
                                                  fs::perms::others_read | fs::perms::others_exec);
              return dropPrivileges(options);
          },
-         FAILED,
+         test::TOOL_FAILED,
          "1.$$$: cannot create the staging file (Permission denied",
          {}},
         {"target_taken_by_a_folder",
@@ -332,7 +324,7 @@ std::vector<Fault> toolFaults() {
              test::writeWholeFile(joinPath(target, "A.BIN\\INSIDE.TXT"), KEEP);
              return std::string();
          },
-         FAILED,
+         test::TOOL_FAILED,
          "A.BIN: cannot write",
          {"C.DAT", "DOCS/B.TXT"}},
     };
@@ -430,7 +422,7 @@ TEST_P(InterruptedExtract, LeavesNoFileThatLooksCompleteButIsNot) {
         }
         return;
     }
-    EXPECT_EQ(run.status, CANCELLED) << run.err;
+    EXPECT_EQ(run.status, test::TOOL_CANCELLED) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     expectOnlyWholeFiles(after, image, before);
     if (interruption.phase == Phase::Decode) {

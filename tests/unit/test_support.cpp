@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace orvanta::test {
 
-namespace {
-
 fs::path native(const std::string& path) { return fs::path(platform::toNativePath(path)); }
+
+namespace {
 
 std::string fromSource(const std::string& nativePath) {
     std::string p = nativePath;

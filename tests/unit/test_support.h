@@ -3,6 +3,7 @@
 // paths in the installer's form ("\" separators) on every platform.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,19 @@ private:
 // such as "tests\data\x"), in the installer's path form.
 std::string sourcePath(const std::string& relative);
 std::string testDataPath(const std::string& relative);
+
+// A path in the installer's form as this system's std::filesystem takes it.
+std::filesystem::path native(const std::string &path);
+
+// The orvanta tool's exit statuses as its documentation gives them: the
+// tests that run the tool check these numbers, not the tool's own names.
+enum ToolStatus : int {
+    TOOL_OK = 0,
+    TOOL_FAILED = 1,
+    TOOL_USAGE = 2,
+    TOOL_CANCELLED = 3,
+    TOOL_DAMAGED = 4,
+};
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

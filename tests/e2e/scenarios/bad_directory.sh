@@ -4,11 +4,9 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin bad_directory
 
-base=$(unixpath 'C:\e2e\bad_directory')
-rm -rf "$base"
+fresh_install_dir
 mkdir -p "$base"
 printf 'a file, not a directory\r\n' >"$base/plain"
-TEXT[defaultDirectory]='C:\e2e\bad_directory\App'
 TEXT[defaultFolder]=""
 PKG_FILES=("$E2E_SOURCE_DIR/../../examples/hello/README.TXT||README.TXT")
 make_package

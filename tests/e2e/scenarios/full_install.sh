@@ -5,13 +5,10 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin full_install
 
-install_win='C:\e2e\full_install\App'
-install_dir=$(unixpath "$install_win")
+fresh_install_dir
 folder="Orvanta Full Install"
 programs=$(programs_folder)
-rm -rf "$(unixpath 'C:\e2e\full_install')" "$programs/$folder"
-
-TEXT[defaultDirectory]=$install_win
+rm -rf "$programs/$folder"
 TEXT[defaultFolder]=$folder
 PKG_MAIN="hello.exe" # the run question shows it in capitals
 PKG_TOP="#000000"

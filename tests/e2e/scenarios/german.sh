@@ -5,11 +5,10 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin german
 
-install_win='C:\e2e\german\Übung'
-install_dir=$(unixpath "$install_win")
+fresh_install_dir 'Übung'
 folder="Grüße Programme"
 programs=$(programs_folder)
-rm -rf "$(unixpath 'C:\e2e\german')" "$programs/$folder"
+rm -rf "$programs/$folder"
 
 TEXT=(
     [title]="Orvanta Testpaket – Grüße"
@@ -44,12 +43,12 @@ mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
 
 caption=${TEXT[dialogCaption]}
 main=(-i 104 "$caption")
-question=(-i 101 -t "${TEXT[cancelQuestion]}" -x 102 "$caption")
-prompt=(-i 101 -t "${TEXT[diskPrompt]}2" -x 102 "$caption")
-wrong=(-i 101 -t "${TEXT[wrongDisk]}" -x 102 "$caption")
+message_selector question "${TEXT[cancelQuestion]}"
+message_selector prompt "${TEXT[diskPrompt]}2"
+message_selector wrong "${TEXT[wrongDisk]}"
 progress=(-i 101 "${TEXT[progressCaption]}")
 group=(-i 102 "$caption")
-run=(-i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption")
+message_selector run "${TEXT[runQuestion]}"
 
 start_setup "$PKG_DIR"
 wait_for 30000 "MAIN dialog" "${main[@]}"
@@ -66,9 +65,7 @@ grep -q '^000000 ' <<<"$title_colours" || fail "no black title shadow on the bac
 
 drv press "${main[@]}" 2
 wait_for 10000 "cancel question" "${question[@]}"
-check_eq "$(control_text "${question[@]}" 101)" "${TEXT[cancelQuestion]}" "cancel question"
-check_eq "$(control_text "${question[@]}" 1)" "${TEXT[yes]}" "cancel question's first button"
-check_eq "$(control_text "${question[@]}" 2)" "${TEXT[no]}" "cancel question's second button"
+check_message question "cancel question" "${TEXT[cancelQuestion]}" "${TEXT[yes]}" "${TEXT[no]}"
 # The No label is wider than the buttons' start width: both buttons take
 # its width less 20.
 check_button_row "${question[@]}" -- 1 2
@@ -77,9 +74,7 @@ wait_gone 10000 "cancel question" "${question[@]}"
 drv key "${main[@]}" RETURN || fail "cannot press Enter in MAIN"
 
 wait_for 60000 "disk prompt" "${prompt[@]}"
-check_eq "$(control_text "${prompt[@]}" 101)" "${TEXT[diskPrompt]}2" "disk prompt"
-check_eq "$(control_text "${prompt[@]}" 1)" "${TEXT[ok]}" "disk prompt's first button"
-check_eq "$(control_text "${prompt[@]}" 2)" "${TEXT[cancel]}" "disk prompt's second button"
+check_message prompt "disk prompt" "${TEXT[diskPrompt]}2" "${TEXT[ok]}" "${TEXT[cancel]}"
 drv wait "${progress[@]}" 0 >/dev/null || fail "no PROGRESS dialog under the disk prompt"
 check_eq "$(control_text "${progress[@]}" 2)" "${TEXT[cancel]}" "PROGRESS button"
 drv press "${prompt[@]}" 1
@@ -112,15 +107,12 @@ check_eq "$("${E2E_TOOL[@]}" lnk "$programs/$folder/HELLO.LNK" | head -n1)" \
 
 # Once more with disk 2 missing, the prompt refused: the terminated message.
 mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
-start_setup "$PKG_DIR"
-wait_for 30000 "MAIN dialog" "${main[@]}"
-drv key "${main[@]}" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 wait_for 60000 "disk prompt" "${prompt[@]}"
 drv press "${prompt[@]}" 2
-terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
+message_selector terminated "${TEXT[terminated]}"
 wait_for 30000 "terminated message" "${terminated[@]}"
-check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
-check_eq "$(control_text "${terminated[@]}" 1)" "${TEXT[ok]}" "terminated message's button"
+check_message terminated "terminated message" "${TEXT[terminated]}" "${TEXT[ok]}"
 drv press "${terminated[@]}" 1
 wait_setup 30
 check_eq "$SETUP_STATUS" 0 "exit code of the refused run"

@@ -4,24 +4,20 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin main_cancel
 
-install_win='C:\e2e\main_cancel\App'
-rm -rf "$(unixpath 'C:\e2e\main_cancel')"
-TEXT[defaultDirectory]=$install_win
+fresh_install_dir
 PKG_MAIN="HELLO.EXE"
 PKG_FILES=("$E2E_HELLO||HELLO.EXE")
 make_package
 
 start_setup "$PKG_DIR"
 caption=${TEXT[dialogCaption]}
-question=(-i 101 -t "${TEXT[cancelQuestion]}" -x 102 "$caption")
+message_selector question "${TEXT[cancelQuestion]}"
 wait_for 30000 "MAIN dialog" -i 104 "$caption"
 drv type -i 104 "$caption" 104 'C:\e2e\main_cancel\Edited' || fail "cannot edit the directory"
 
 drv press -i 104 "$caption" 2
 wait_for 10000 "cancel question" "${question[@]}"
-check_eq "$(control_text "${question[@]}" 101)" "${TEXT[cancelQuestion]}" "cancel question"
-check_eq "$(control_text "${question[@]}" 1)" "${TEXT[yes]}" "cancel question's first button"
-check_eq "$(control_text "${question[@]}" 2)" "${TEXT[no]}" "cancel question's second button"
+check_message question "cancel question" "${TEXT[cancelQuestion]}" "${TEXT[yes]}" "${TEXT[no]}"
 drv press "${question[@]}" 2
 wait_gone 10000 "cancel question" "${question[@]}"
 drv wait -i 104 "$caption" 0 >/dev/null || fail "MAIN closed after No"
@@ -34,4 +30,4 @@ drv key "${question[@]}" RETURN || fail "cannot press Enter in the cancel questi
 
 wait_setup 30
 check_eq "$SETUP_STATUS" 0 "exit code"
-[ ! -e "$(unixpath 'C:\e2e\main_cancel')" ] || fail "a directory was made after a cancel"
+[ ! -e "$base" ] || fail "a directory was made after a cancel"

@@ -7,16 +7,11 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin path_names
 
-base_win='C:\e2e\path_names'
-base=$(unixpath "$base_win")
-install_win="$base_win\\App"
-install_dir=$(unixpath "$install_win")
+fresh_install_dir
 folder="Orvanta Path Names"
 programs=$(programs_folder)
-rm -rf "$base" "$programs/$folder"
+rm -rf "$programs/$folder"
 mkdir -p "$base"
-
-TEXT[defaultDirectory]=$install_win
 TEXT[defaultFolder]=$folder
 readme="$E2E_SOURCE_DIR/../../examples/hello/README.TXT"
 # Block order; the installer handles the last row first.
@@ -62,9 +57,7 @@ caption=${TEXT[dialogCaption]}
 # --- names that carry a path --------------------------------------------------
 rewrite_rows "$E2E_WORK/paths" '0=|bin\HELLO.EXE' '1=tools|sub\TOOL.EXE' '2=|a:OTHER.EXE'
 "$E2E_PYTHON" "$E2E_TOOLS/pkgref.py" read "$E2E_WORK/paths/SETUP.EXE" >"$E2E_WORK/paths.json"
-start_setup "$E2E_WORK/paths"
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$E2E_WORK/paths"
 wait_for 120000 "GROUP dialog" -i 102 "$caption"
 drv press -i 102 "$caption" 1
 wait_setup 60
@@ -91,10 +84,8 @@ rm -rf "$install_dir"
 # The first row handled is written; the next one names the folder ".. ".
 rewrite_rows "$E2E_WORK/dots" '2=.. |EVIL.TXT' '0=|...\EVIL2.TXT'
 before=$(cd "$base" && find . | sort)
-start_setup "$E2E_WORK/dots"
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
-terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
+start_past_main "$E2E_WORK/dots"
+message_selector terminated "${TEXT[terminated]}"
 wait_for 60000 "terminated message" "${terminated[@]}"
 drv gone -i 102 "$caption" 0 || fail "the GROUP question came up after a refused row"
 shot terminated >/dev/null

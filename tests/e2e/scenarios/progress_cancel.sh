@@ -10,10 +10,7 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin progress_cancel
 
-install_win='C:\e2e\progress_cancel\App'
-install_dir=$(unixpath "$install_win")
-rm -rf "$(unixpath 'C:\e2e\progress_cancel')"
-TEXT[defaultDirectory]=$install_win
+fresh_install_dir
 mkdir -p "$E2E_WORK/src"
 "${E2E_TOOL[@]}" random "$E2E_WORK/src/BIG.BIN" 2000000 3
 PKG_FILES=("$E2E_WORK/src/BIG.BIN||BIG.BIN")
@@ -43,12 +40,10 @@ wait_still() {
     fail "the staging file does not stop growing"
 }
 
-start_setup "$PKG_DIR"
 caption=${TEXT[dialogCaption]}
 progress=(-i 101 -i 2 -x 1 "${TEXT[progressCaption]}")
-question=(-i 101 -t "${TEXT[cancelQuestion]}" -x 102 "$caption")
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+message_selector question "${TEXT[cancelQuestion]}"
+start_past_main "$PKG_DIR"
 
 wait_for 30000 "PROGRESS dialog" "${progress[@]}"
 check_eq "$(control_text "${progress[@]}" 2)" "${TEXT[cancel]}" "PROGRESS button"
@@ -77,8 +72,7 @@ ink=$("${E2E_TOOL[@]}" colours "$shot" "$TEXT_X" "$TEXT_Y" "$text_right" $((TEXT
 drv press "${progress[@]}" 2
 printf '65536\n' >&"$feed"
 wait_for 10000 "cancel question" "${question[@]}"
-check_eq "$(control_text "${question[@]}" 1)" "${TEXT[yes]}" "cancel question's first button"
-check_eq "$(control_text "${question[@]}" 2)" "${TEXT[no]}" "cancel question's second button"
+check_message question "cancel question" "${TEXT[cancelQuestion]}" "${TEXT[yes]}" "${TEXT[no]}"
 drv press "${question[@]}" 2
 wait_gone 10000 "cancel question" "${question[@]}"
 wait_still
@@ -93,13 +87,11 @@ drv press "${progress[@]}" 2
 printf '65536\n' >&"$feed"
 wait_for 10000 "cancel question" "${question[@]}"
 drv press "${question[@]}" 1
-terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
+message_selector terminated "${TEXT[terminated]}"
 wait_for 30000 "terminated message" "${terminated[@]}"
 drv gone "${progress[@]}" 0 || fail "PROGRESS still open under the terminated message"
 drv gone -i 102 "$caption" 0 || fail "GROUP open after a cancelled extraction"
-check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
-check_eq "$(control_text "${terminated[@]}" 1)" "${TEXT[ok]}" "terminated message's button"
-! drv visible "${terminated[@]}" 2 || fail "the terminated message shows a second button"
+check_message terminated "terminated message" "${TEXT[terminated]}" "${TEXT[ok]}"
 check_button_row "${terminated[@]}" -- 1
 check_no_staging "$install_dir"
 [ ! -e "$install_dir/BIG.BIN" ] || fail "a file was installed from a cancelled extraction"

@@ -10,10 +10,7 @@ done
 source "$(dirname "$0")/../lib.sh"
 e2e_begin signed
 
-install_win='C:\e2e\signed\App'
-install_dir=$(unixpath "$install_win")
-rm -rf "$(unixpath 'C:\e2e\signed')"
-TEXT[defaultDirectory]=$install_win
+fresh_install_dir
 TEXT[defaultFolder]="" # no GROUP dialog
 mkdir -p "$E2E_WORK/src"
 "${E2E_TOOL[@]}" random "$E2E_WORK/src/DATA.BIN" 50000 7
@@ -39,10 +36,7 @@ osslsigncode verify -CAfile "$E2E_WORK/test.crt" -in "$PKG_DIR/SETUP.EXE" \
     >"$E2E_WORK/verify.log" 2>&1 || { cat "$E2E_WORK/verify.log" >&2; fail "osslsigncode verify"; }
 [ "$(stat -c %s "$PKG_DIR/SETUP.EXE")" -gt "$unsigned_size" ] || fail "nothing was signed"
 
-caption=${TEXT[dialogCaption]}
-start_setup "$PKG_DIR"
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 wait_setup 120
 check_eq "$SETUP_STATUS" 0 "exit code"
 check_installed "$install_dir"

@@ -6,10 +6,7 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin swapped_volume
 
-install_win='C:\e2e\swapped_volume\App'
-install_dir=$(unixpath "$install_win")
-rm -rf "$(unixpath 'C:\e2e\swapped_volume')"
-TEXT[defaultDirectory]=$install_win
+fresh_install_dir
 TEXT[defaultFolder]="" # no GROUP dialog
 mkdir -p "$E2E_WORK/src" "$E2E_WORK/other"
 "${E2E_TOOL[@]}" random "$E2E_WORK/src/PART1.BIN" 40000 51
@@ -31,23 +28,17 @@ check_eq "$(stat -c %s "$E2E_WORK/foreign.CMP")" "$(stat -c %s "$PKG_DIR/DISK2.C
 mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/right.CMP"
 cp "$E2E_WORK/foreign.CMP" "$PKG_DIR/DISK2.CMP"
 
-caption=${TEXT[dialogCaption]}
 prompt_text="${TEXT[diskPrompt]}2"
-prompt=(-i 101 -t "$prompt_text" -x 102 "$caption")
-wrong=(-i 101 -t "${TEXT[wrongDisk]}" -x 102 "$caption")
+message_selector prompt "$prompt_text"
+message_selector wrong "${TEXT[wrongDisk]}"
 
-start_setup "$PKG_DIR"
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 wait_for 60000 "wrong-disk message" "${wrong[@]}"
-check_eq "$(control_text "${wrong[@]}" 101)" "${TEXT[wrongDisk]}" "wrong-disk message"
-! drv visible "${wrong[@]}" 2 || fail "the wrong-disk message shows a second button"
+check_message wrong "wrong-disk message" "${TEXT[wrongDisk]}" "${TEXT[ok]}"
 drv press "${wrong[@]}" 1
 wait_gone 10000 "wrong-disk message" "${wrong[@]}"
 wait_for 10000 "prompt for disk 2" "${prompt[@]}"
-check_eq "$(control_text "${prompt[@]}" 101)" "$prompt_text" "disk prompt"
-check_eq "$(control_text "${prompt[@]}" 1)" "${TEXT[ok]}" "disk prompt's first button"
-check_eq "$(control_text "${prompt[@]}" 2)" "${TEXT[cancel]}" "disk prompt's second button"
+check_message prompt "disk prompt" "$prompt_text" "${TEXT[ok]}" "${TEXT[cancel]}"
 [ ! -e "$install_dir/PART1.BIN" ] && [ ! -e "$install_dir/more" ] ||
     fail "files were installed before the right disk 2 came"
 

@@ -6,13 +6,10 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin target_in_use
 
-install_win='C:\e2e\target_in_use\App'
-install_dir=$(unixpath "$install_win")
-rm -rf "$(unixpath 'C:\e2e\target_in_use')"
+fresh_install_dir
 mkdir -p "$install_dir"
 printf 'an older HELLO.EXE\r\n' >"$install_dir/HELLO.EXE"
 cp "$install_dir/HELLO.EXE" "$E2E_WORK/held.before"
-TEXT[defaultDirectory]=$install_win
 TEXT[defaultFolder]=""
 PKG_MAIN="HELLO.EXE"
 # Block order; the installer handles the last row first, so README.TXT is
@@ -27,17 +24,14 @@ make_package
 E2E_BACKGROUND+=($!)
 sleep 3
 
-start_setup "$PKG_DIR"
-caption=${TEXT[dialogCaption]}
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 
-terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
-run_question=(-i 101 -t "${TEXT[runQuestion]} HELLO.EXE?" -x 102 "$caption")
+message_selector terminated "${TEXT[terminated]}"
+message_selector run_question "${TEXT[runQuestion]} HELLO.EXE?"
 wait_for 60000 "terminated message" "${terminated[@]}"
 drv gone "${run_question[@]}" 0 || fail "the run question came up after a failed extraction"
 drv gone -i 101 "${TEXT[progressCaption]}" 0 || fail "PROGRESS still open"
-check_eq "$(control_text "${terminated[@]}" 101)" "${TEXT[terminated]}" "terminated message"
+check_message terminated "terminated message" "${TEXT[terminated]}" "${TEXT[ok]}"
 shot terminated >/dev/null
 
 cmp -s "$E2E_WORK/held.before" "$install_dir/HELLO.EXE" || fail "the held HELLO.EXE was changed"

@@ -5,10 +5,7 @@
 source "$(dirname "$0")/../lib.sh"
 e2e_begin volumes
 
-install_win='C:\e2e\volumes\App'
-install_dir=$(unixpath "$install_win")
-rm -rf "$(unixpath 'C:\e2e\volumes')"
-TEXT[defaultDirectory]=$install_win
+fresh_install_dir
 TEXT[defaultFolder]="" # no GROUP dialog
 mkdir -p "$E2E_WORK/src"
 "${E2E_TOOL[@]}" random "$E2E_WORK/src/PART1.BIN" 40000 41
@@ -20,25 +17,19 @@ make_package
 mkdir -p "$E2E_WORK/away"
 mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
 
-caption=${TEXT[dialogCaption]}
 prompt_text="${TEXT[diskPrompt]}2"
-prompt=(-i 101 -t "$prompt_text" -x 102 "$caption")
-wrong=(-i 101 -t "${TEXT[wrongDisk]}" -x 102 "$caption")
+message_selector prompt "$prompt_text"
+message_selector wrong "${TEXT[wrongDisk]}"
 
-start_setup "$PKG_DIR"
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 wait_for 60000 "prompt for disk 2" "${prompt[@]}"
-check_eq "$(control_text "${prompt[@]}" 101)" "$prompt_text" "disk prompt"
-check_eq "$(control_text "${prompt[@]}" 1)" "${TEXT[ok]}" "disk prompt's first button"
-check_eq "$(control_text "${prompt[@]}" 2)" "${TEXT[cancel]}" "disk prompt's second button"
+check_message prompt "disk prompt" "$prompt_text" "${TEXT[ok]}" "${TEXT[cancel]}"
 check_button_row "${prompt[@]}" -- 1 2
 
 # OK while the volume is still missing.
 drv press "${prompt[@]}" 1
 wait_for 10000 "wrong-disk message" "${wrong[@]}"
-check_eq "$(control_text "${wrong[@]}" 101)" "${TEXT[wrongDisk]}" "wrong-disk message"
-! drv visible "${wrong[@]}" 2 || fail "the wrong-disk message shows a second button"
+check_message wrong "wrong-disk message" "${TEXT[wrongDisk]}" "${TEXT[ok]}"
 drv press "${wrong[@]}" 1
 wait_gone 10000 "wrong-disk message" "${wrong[@]}"
 wait_for 10000 "prompt for disk 2 again" "${prompt[@]}"
@@ -52,14 +43,12 @@ check_installed "$install_dir"
 check_no_staging "$install_dir"
 
 # Second run, disk 2 missing again, the prompt refused: terminated.
-rm -rf "$(unixpath 'C:\e2e\volumes')"
+rm -rf "$base"
 mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
-start_setup "$PKG_DIR"
-wait_for 30000 "MAIN dialog" -i 104 "$caption"
-drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+start_past_main "$PKG_DIR"
 wait_for 60000 "prompt for disk 2" "${prompt[@]}"
 drv press "${prompt[@]}" 2
-terminated=(-i 101 -t "${TEXT[terminated]}" -x 102 "$caption")
+message_selector terminated "${TEXT[terminated]}"
 wait_for 30000 "terminated message" "${terminated[@]}"
 check_no_staging "$install_dir"
 [ ! -e "$install_dir/PART1.BIN" ] && [ ! -e "$install_dir/more" ] ||
