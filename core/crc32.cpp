@@ -1,5 +1,7 @@
 #include "core/crc32.h"
 
+#include <atomic>
+
 namespace orvanta {
 
 namespace {
@@ -30,9 +32,19 @@ const CrcTables &makeTables() {
     return *tables;
 }
 
+// Without a function-local static, whose guard brings locking code into
+// setup.exe: a thread that loses the race to publish its tables drops them.
 const CrcTables &crcTables() {
-    static const CrcTables &tables = makeTables();
-    return tables;
+    static std::atomic<const CrcTables *> published{nullptr};
+    const CrcTables *tables = published.load(std::memory_order_acquire);
+    if (tables == nullptr) {
+        const CrcTables *made = &makeTables();
+        if (published.compare_exchange_strong(tables, made, std::memory_order_acq_rel))
+            tables = made;
+        else
+            delete made;
+    }
+    return *tables;
 }
 
 std::uint32_t littleEndian32(const std::uint8_t *p) {
