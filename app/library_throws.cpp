@@ -9,6 +9,8 @@
 // otherwise an exception whose what() is the library's text, which the
 // installer's handlers (they catch std::exception) report the same way.
 
+#include <cstdarg>
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <typeinfo>
@@ -17,15 +19,37 @@ namespace {
 
 class LibraryError : public std::exception {
 public:
-    explicit LibraryError(const char *text) noexcept : text_(text) {}
+    LibraryError() noexcept { text_[0] = '\0'; }
     const char *what() const noexcept override { return text_; }
 
+    void append(const char *text) noexcept {
+        while (*text != '\0' && length_ + 1 < sizeof text_)
+            text_[length_++] = *text++;
+        text_[length_] = '\0';
+    }
+    void append(std::size_t number) noexcept {
+        char digits[24];
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        char reversed[24];
+        for (std::size_t i = 0; i < count; ++i)
+            reversed[i] = digits[count - 1 - i];
+        reversed[count] = '\0';
+        append(reversed);
+    }
+
 private:
-    const char *text_;
+    char text_[256];
+    std::size_t length_ = 0;
 };
 
 [[noreturn]] void raise(const char *text) {
-    throw LibraryError(text != nullptr ? text : "internal error");
+    LibraryError error;
+    error.append(text != nullptr ? text : "internal error");
+    throw error;
 }
 
 } // namespace
@@ -72,9 +96,29 @@ void __throw_out_of_range(const char *text) {
     raise(text);
 }
 
-// The text is a printf format; its arguments are left out.
+// The library's formats hold %s, %zu and %lu only; anything else is copied.
 void __throw_out_of_range_fmt(const char *format, ...) {
-    raise(format);
+    LibraryError error;
+    std::va_list arguments;
+    va_start(arguments, format);
+    char plain[2] = {0, 0};
+    for (const char *at = format; at != nullptr && *at != '\0'; ++at) {
+        if (at[0] == '%' && at[1] == 's') {
+            error.append(va_arg(arguments, const char *));
+            ++at;
+        } else if (at[0] == '%' && at[1] == 'z' && at[2] == 'u') {
+            error.append(va_arg(arguments, std::size_t));
+            at += 2;
+        } else if (at[0] == '%' && at[1] == 'l' && at[2] == 'u') {
+            error.append(static_cast<std::size_t>(va_arg(arguments, unsigned long)));
+            at += 2;
+        } else {
+            plain[0] = *at;
+            error.append(plain);
+        }
+    }
+    va_end(arguments);
+    throw error;
 }
 
 void __throw_runtime_error(const char *text) {
