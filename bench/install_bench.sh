@@ -6,8 +6,12 @@
 # the command-line tool's time.
 #
 # With --record, SETUP.EXE installs the package packed with its integrity
-# record and packed with --no-integrity, in turn; it prints the median of
-# each and what the record's checks cost (target: at most 10 %).
+# record and packed with --no-integrity, in turn (which goes first changes
+# from run to run, so that a change of the machine's load falls on both); it
+# prints the median of each and what the record's checks cost (target: at
+# most 10 %), in wall time and, where the installer is a child of this
+# script, in processor time (user + system) of the installer's process, which
+# other work on a busy machine changes less.
 #
 # usage: bench/install_bench.sh [--32|--64] [--runs N] [--size MB] [--record] [WINDOWS-BUILD-DIR]
 #   --32               the shipped 32-bit build (build/windows) under 32-bit
@@ -123,40 +127,59 @@ verify() { # DIR
     done
 }
 
-took=""
-install_gui() { # PKGDIR: the seconds SETUP.EXE took go to $took
+# A 32-bit SETUP.EXE started by the 64-bit loader runs in a process that is
+# not this script's child, so that its processor time cannot be had; the
+# 32-bit loader, where it runs natively, starts it as a child.
+setup_wine=$wine
+[ "$build" = windows ] && [ "$route" = native ] && [ -x /usr/lib/wine/wine ] && setup_wine=/usr/lib/wine/wine
+took="" cpu=""
+install_gui() { # PKGDIR: the seconds SETUP.EXE took go to $took, its processor seconds to $cpu
     local start
-    rm -rf "$gui_dir"
+    rm -rf "$gui_dir" "$work/times"
     start=$(now)
-    (cd "$1" && exec "$wine" SETUP.EXE) &
+    # times: the user and system time of this subshell's children, on its second line.
+    (cd "$1" && "$setup_wine" SETUP.EXE && times >"$work/times") &
     setup_pid=$!
     drv wait -i 104 '*' 60000 >/dev/null
     drv key -i 104 '*' RETURN
     wait "$setup_pid"
     setup_pid=""
     took=$(elapsed "$start" "$(now)")
+    cpu=$(sed -n 2p "$work/times" | "$python" -c '
+import re, sys
+parts = re.findall(r"(\d+)m([\d.]+)s", sys.stdin.read())
+print(f"{sum(int(m) * 60 + float(s) for m, s in parts):.2f}")')
     verify "$gui_dir"
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 if [ -n "$record" ]; then
-    with_times=() without_times=()
+    with_times=() without_times=() with_cpu=() without_cpu=()
     for run in $(seq "$runs"); do
-        install_gui "$work/pkg"
-        with_times+=("$took")
-        install_gui "$work/plain"
-        without_times+=("$took")
-        echo "run $run: SETUP.EXE with record ${with_times[-1]} s, without ${without_times[-1]} s"
+        for pkg in $([ $((run % 2)) = 1 ] && echo pkg plain || echo plain pkg); do
+            install_gui "$work/$pkg"
+            if [ "$pkg" = pkg ]; then
+                with_times+=("$took") with_cpu+=("$cpu")
+            else
+                without_times+=("$took") without_cpu+=("$cpu")
+            fi
+        done
+        echo "run $run: SETUP.EXE with record ${with_times[-1]} s (processor ${with_cpu[-1]} s)," \
+            "without ${without_times[-1]} s (processor ${without_cpu[-1]} s)"
     done
     with=$(median "${with_times[@]}")
     without=$(median "${without_times[@]}")
-    echo "package: $(du -cb "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1) bytes in 2 volumes ($build under $wine)"
-    echo "median of $runs: with record $with s, without $without s"
-    "$python" - "$with" "$without" <<'EOF_COST'
+    echo "package: $(du -cb "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1) bytes in 2 volumes ($build under $setup_wine)"
+    echo "median of $runs: with record $with s, without $without s;" \
+        "processor $(median "${with_cpu[@]}") s and $(median "${without_cpu[@]}") s"
+    "$python" - "$with" "$without" "$(median "${with_cpu[@]}")" "$(median "${without_cpu[@]}")" <<'EOF_COST'
 import sys
-cost = float(sys.argv[1]) / float(sys.argv[2]) - 1
+with_wall, without_wall, with_cpu, without_cpu = map(float, sys.argv[1:])
+cost = with_wall / without_wall - 1
 verdict = 'met' if cost <= 0.10 else 'missed'
-print(f'cost of the record: {cost * 100:+.1f} % (target at most +10 %: {verdict})')
+print(f'cost of the record: {cost * 100:+.1f} % of the wall time (target at most +10 %: {verdict})')
+if without_cpu > 0.05:
+    print(f'cost of the record: {(with_cpu / without_cpu - 1) * 100:+.1f} % of the processor time')
 EOF_COST
     exit 0
 fi

@@ -11,18 +11,25 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 #include "extract/lzhuf_model.h"
 
 namespace orvanta {
 
-class ElzhException : public std::runtime_error {
+// Carries a text that outlives it (the decoder's own are literals). Not a
+// std::runtime_error: that class's constructors bring libstdc++'s
+// reference-counted string into setup.exe, about 45 KB of it.
+class ElzhException : public std::exception {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ElzhException(const char *message) noexcept : message_(message) {}
+    const char *what() const noexcept override { return message_; }
+
+private:
+    const char *message_;
 };
 
 inline constexpr const char *LZH_NO_MEMORY = "LZH : Cannot get memory for dictionary tables";

@@ -47,6 +47,38 @@ TEST(Crc32, KnownValuesAndPieces) {
     }
 }
 
+// The table-driven CRC against the bit-at-a-time definition, over every
+// length up to a few steps of eight bytes, at every alignment, and over a
+// long buffer fed in uneven pieces.
+TEST(Crc32, MatchesTheBitwiseDefinition) {
+    const auto bitwise = [](const std::uint8_t *bytes, std::size_t size) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < size; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1u) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    Bytes data(70000);
+    std::uint32_t seed = 7;
+    for (std::uint8_t &byte : data) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(seed >> 23);
+    }
+    for (std::size_t offset = 0; offset < 8; ++offset)
+        for (std::size_t size = 0; size <= 40; ++size)
+            ASSERT_EQ(crc32Update(0, data.data() + offset, size),
+                      bitwise(data.data() + offset, size))
+                << "offset " << offset << " size " << size;
+    std::uint32_t crc = 0;
+    for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 3 + 1) {
+        piece = std::min(piece, data.size() - at);
+        crc = crc32Update(crc, data.data() + at, piece);
+    }
+    EXPECT_EQ(crc, bitwise(data.data(), data.size()));
+}
+
 TEST(Sha256, KnownDigestsInAnyPieces) {
     struct Case {
         std::string text;
