@@ -26,7 +26,7 @@
 #include "extract/extraction_run.h"
 #include "extract/file_splitter.h"
 #include "hostile_package.h"
-#include "pack/package_check.h"
+#include "package/package_check.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
