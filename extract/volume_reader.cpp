@@ -1,6 +1,5 @@
 #include "extract/volume_reader.h"
 
-#include "core/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {

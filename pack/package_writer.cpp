@@ -11,7 +11,6 @@
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
-#include "package/package_check.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
 
@@ -401,7 +400,7 @@ PackResult writePackageInto(const Manifest &manifest, const PackOptions &options
     if (options.finishSetup) {
         options.finishSetup(setup.temporaryPath());
         SetupData check;
-        if (const PackageProblem problem = loadPackageBlock(setup.temporaryPath(), check))
+        if (const BlockFault problem = loadSetupDataStrictly(setup.temporaryPath(), check))
             throw EPackError(OutputFile::shown(result.setupPath) +
                              ": no longer holds the package after the sign command (" +
                              problem.problem + ")");
