@@ -136,19 +136,21 @@ private:
     unsigned char chunk_[4096] = {};
 };
 
-// What a strict load refused; null for the installer's lenient load.
-class Refusal {
+// What a strict load refused. The installer's lenient load is the same walk
+// with Strict false: its refusals, and their messages, compile to nothing.
+template <bool Strict> class BlockRefusal {
 public:
-    explicit Refusal(BlockFault *fault) : fault_(fault) {}
-    bool strict() const { return fault_ != nullptr; }
-    bool refused() const { return fault_ != nullptr && *fault_; }
-    // Keeps the first refusal; true when the load is strict.
-    bool refuse(BlockFault::Kind kind, const std::string &problem) {
-        if (fault_ == nullptr)
-            return false;
-        if (!*fault_)
-            *fault_ = BlockFault{kind, problem};
-        return true;
+    explicit BlockRefusal(BlockFault *fault) : fault_(fault) {}
+    static constexpr bool strict() { return Strict; }
+    bool refused() const { return Strict && *fault_; }
+    // Keeps the first refusal; true when the load is strict. The message is
+    // made only then.
+    template <class Message> bool refuse(BlockFault::Kind kind, const Message &message) {
+        if constexpr (Strict) {
+            if (!*fault_)
+                *fault_ = BlockFault{kind, message()};
+        }
+        return Strict;
     }
 
 private:
@@ -157,6 +159,7 @@ private:
 
 // Rows up to endPos; in a strict load, the number of the row that passes it
 // is refused.
+template <class Refusal>
 void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data, Refusal &refusal) {
     std::uint64_t number = 0;
     while (!reader.failed() && reader.position() < endPos) {
@@ -170,8 +173,9 @@ void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data, Refusal
             row->overwrite = reader.readFlag();
         }
         if (reader.overran())
-            refusal.refuse(BlockFault::Kind::Damaged, "file table row " + std::to_string(number) +
-                                                          " is cut short by the trailer");
+            refusal.refuse(BlockFault::Kind::Damaged, [number] {
+                return "file table row " + std::to_string(number) + " is cut short by the trailer";
+            });
         if (reader.failed())
             return; // a row that is not read in full is not kept
         row->next = std::move(data.fileTable);
@@ -184,6 +188,7 @@ void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data, Refusal
 // a signed package) and seeks to the offset it gives, which is returned. A
 // strict load refuses a file that holds no package or whose trailer points
 // outside it, and then sets the limit of the reads to the trailer.
+template <class Refusal>
 std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &endPos) {
     using Kind = BlockFault::Kind;
     std::uint64_t fileBytes = 0;
@@ -191,22 +196,27 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
     const std::uint32_t sizeCode = platform::fileSize(reader.handle(), fileBytes);
     if (sizeCode != 0) {
         reader.fail(static_cast<std::int32_t>(sizeCode));
-        if (refusal.refuse(Kind::Unreadable,
-                           "cannot read (" + platform::systemErrorText(sizeCode) + ")"))
+        if (refusal.refuse(Kind::Unreadable, [sizeCode] {
+                return "cannot read (" + platform::systemErrorText(sizeCode) + ")";
+            }))
             return 0;
     } else {
         PeFileSource source(reader.handle());
         const PeLayout layout = readPeLayout(source, fileBytes);
         end = packageEnd(layout, fileBytes);
-        const std::string absence = packageAbsence(layout, end);
-        if (!absence.empty() && refusal.refuse(Kind::NotPackage, absence))
-            return 0;
+        if (refusal.strict()) {
+            const std::string absence = packageAbsence(layout, end);
+            if (!absence.empty()) {
+                refusal.refuse(Kind::NotPackage, [&absence] { return absence; });
+                return 0;
+            }
+        }
     }
     // A file shorter than the trailer gives a negative end, which the signed
     // seek refuses; so is a file too large for the signed seek to reach.
     endPos = static_cast<std::int64_t>(end) - TRAILER_BYTES;
     if (endPos > std::numeric_limits<std::int32_t>::max()) {
-        if (refusal.refuse(Kind::Damaged, "too large to be a package"))
+        if (refusal.refuse(Kind::Damaged, [] { return "too large to be a package"; }))
             return 0;
         reader.fail(static_cast<std::int32_t>(platform::ERR_NEGATIVE_SEEK));
     }
@@ -214,18 +224,21 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
     const std::uint32_t blockOffset = reader.readU32();
     if (refusal.strict()) {
         if (reader.failed())
-            refusal.refuse(Kind::Damaged, "cannot read the trailer");
+            refusal.refuse(Kind::Damaged, [] { return "cannot read the trailer"; });
         else if (blockOffset > endPos)
-            refusal.refuse(Kind::Damaged, "the trailer points outside the file (offset " +
-                                              std::to_string(blockOffset) + ", file of " +
-                                              std::to_string(fileBytes) + " bytes)");
+            refusal.refuse(Kind::Damaged, [blockOffset, fileBytes] {
+                return "the trailer points outside the file (offset " +
+                       std::to_string(blockOffset) + ", file of " + std::to_string(fileBytes) +
+                       " bytes)";
+            });
         if (refusal.refused())
             return 0;
     }
     // Offsets of 2^31 and more are negative for the seek and fail there.
     reader.seek(static_cast<std::int32_t>(blockOffset));
     if (refusal.strict()) {
-        if (reader.failed() && refusal.refuse(Kind::Damaged, "cannot seek to the setup data block"))
+        if (reader.failed() &&
+            refusal.refuse(Kind::Damaged, [] { return "cannot seek to the setup data block"; }))
             return 0;
         reader.setLimit(endPos);
     }
@@ -233,6 +246,7 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
 }
 
 // The block's offset, as the trailer gives it.
+template <class Refusal>
 std::uint32_t readBlock(BlockReader &reader, SetupData &data, Refusal &refusal) {
     using Kind = BlockFault::Kind;
     std::int64_t endPos = 0;
@@ -240,7 +254,7 @@ std::uint32_t readBlock(BlockReader &reader, SetupData &data, Refusal &refusal) 
     if (refusal.refused())
         return blockOffset;
     if (!reader.room(BLOCK_HEADER_BYTES)) {
-        refusal.refuse(Kind::Damaged, "the setup data block ends inside its header");
+        refusal.refuse(Kind::Damaged, [] { return "the setup data block ends inside its header"; });
         return blockOffset;
     }
 
@@ -251,10 +265,15 @@ std::uint32_t readBlock(BlockReader &reader, SetupData &data, Refusal &refusal) 
         if (!reader.failed())
             field = value;
     };
-    auto storeString = [&reader, &refusal](std::string &field, const std::string &name) {
+    // slot: the text slot, or -1 for mainProgram.
+    auto storeString = [&reader, &refusal](std::string &field, int slot) {
         std::string value = reader.readString();
         if (reader.overran())
-            refusal.refuse(Kind::Damaged, "the setup data block ends inside " + name);
+            refusal.refuse(Kind::Damaged, [slot] {
+                return "the setup data block ends inside " +
+                       (slot < 0 ? std::string("mainProgram")
+                                 : "text slot " + std::to_string(slot));
+            });
         if (!reader.failed())
             field = std::move(value);
     };
@@ -265,10 +284,9 @@ std::uint32_t readBlock(BlockReader &reader, SetupData &data, Refusal &refusal) 
     std::uint32_t volumeCount = data.volumeCount;
     storeU32(volumeCount);
     data.volumeCount = static_cast<std::uint8_t>(volumeCount & 0xFFu);
-    storeString(data.mainProgram, "mainProgram");
+    storeString(data.mainProgram, -1);
     for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
-        storeString(data.texts[static_cast<std::size_t>(slot)],
-                    "text slot " + std::to_string(slot));
+        storeString(data.texts[static_cast<std::size_t>(slot)], slot);
     readRows(reader, endPos, data, refusal);
     return blockOffset;
 }
@@ -294,18 +312,20 @@ void readIntegrity(platform::FileHandle handle, std::uint32_t blockOffset, Setup
     }
 }
 
-// The one walk of a package file, lenient or strict (fault not null).
+// The one walk of a package file, lenient or strict (fault then not null).
+template <bool Strict>
 std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fault) {
     platform::FileHandle handle = platform::INVALID_FILE;
     BlockReader reader;
-    Refusal refusal(fault);
+    BlockRefusal<Strict> refusal(fault);
     try {
         const std::uint32_t openCode =
             platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
                                platform::Disposition::OpenExisting, handle);
         if (openCode != 0) {
-            refusal.refuse(BlockFault::Kind::Unreadable,
-                           "cannot open (" + platform::systemErrorText(openCode) + ")");
+            refusal.refuse(BlockFault::Kind::Unreadable, [openCode] {
+                return "cannot open (" + platform::systemErrorText(openCode) + ")";
+            });
             return static_cast<std::int32_t>(openCode);
         }
         reader.attach(handle);
@@ -348,12 +368,12 @@ std::int32_t loadSetupData(SetupData &data) {
 }
 
 std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
-    return loadBlock(path, data, nullptr);
+    return loadBlock<false>(path, data, nullptr);
 }
 
 BlockFault loadSetupDataStrictly(const std::string &path, SetupData &data) {
     BlockFault fault;
-    const std::int32_t code = loadBlock(path, data, &fault);
+    const std::int32_t code = loadBlock<true>(path, data, &fault);
     if (fault || code == 0)
         return fault;
     if (code == SHORT_READ)
