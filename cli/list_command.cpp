@@ -5,9 +5,9 @@
 
 #include "cli/command.h"
 #include "cli/package_support.h"
-#include "pack/codepage.h"
-#include "pack/package_check.h"
+#include "core/codepage.h"
 #include "pack/setup_block_writer.h"
+#include "package/package_check.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {

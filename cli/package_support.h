@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "pack/package_check.h"
+#include "package/package_check.h"
 
 namespace orvanta::cli {
 

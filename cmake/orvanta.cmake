@@ -3,7 +3,8 @@
 
 set(ORVANTA_VERSION_STRING "${PROJECT_VERSION}")
 
-# C++ only: a target's resource scripts go to windres, which knows no -W.
+# The one warnings setting of every target of ours. C++ only: a target's
+# resource scripts go to windres, which knows no -W.
 function(orvanta_warnings target)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wshadow -Werror>)
 endfunction()

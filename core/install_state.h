@@ -42,6 +42,9 @@ struct InstallState {
     // The last volume refused because its length or hash differs from the
     // package's integrity record; 0 when none was.
     std::int32_t wrongVolume = 0;
+    // The system's code for why the last try to open a volume failed; 0
+    // when it succeeded.
+    std::uint32_t volumeOpenError = 0;
 
     // Staging writer
     platform::FileHandle stagingHandle = platform::INVALID_FILE;

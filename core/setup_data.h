@@ -7,8 +7,26 @@
 #include <string>
 
 #include "core/integrity_record.h"
+#include "core/pe_image.h"
 
 namespace orvanta {
+
+// The block, as the trailer finds it:
+//   gradientTop, gradientBottom, titleColor, totalSize, volumeCount   5 x u32
+//   mainProgram, then the 17 text slots                 length byte + bytes each
+//   file table rows up to the trailer:
+//     subdir, name (length byte + bytes each), offset u32, size u32, overwrite u8
+//   trailer: u32, the block's offset in the file
+// followed by a signer's certificate table when the package is signed.
+inline constexpr std::uint32_t BLOCK_HEADER_BYTES = 20;
+// A row's bytes after its two strings.
+inline constexpr std::uint32_t ROW_FIXED_BYTES = 9;
+inline constexpr std::uint32_t TRAILER_BYTES = 4;
+
+// The most bytes of files a package holds: progressTotal then stays below
+// 2^31 (the installer's counters are signed 32-bit and add a third for the
+// split).
+inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 1610612735;
 
 // Text slots of the block, in stored order.
 enum TextSlot : int {
@@ -66,11 +84,11 @@ struct SetupData {
     IntegrityRecord integrity;
 
     SetupData() = default;
-    SetupData(const SetupData&) = delete;
-    SetupData& operator=(const SetupData&) = delete;
+    SetupData(const SetupData &) = delete;
+    SetupData &operator=(const SetupData &) = delete;
     ~SetupData();
 
-    const std::string& text(int slot) const { return texts[static_cast<std::size_t>(slot)]; }
+    const std::string &text(int slot) const { return texts[static_cast<std::size_t>(slot)]; }
 };
 
 // Result code used when a read delivers fewer bytes than asked.
@@ -82,15 +100,47 @@ inline bool hasIntegrityRecord(const SetupData &data) {
     return data.integrity.state == RecordState::Present;
 }
 
+// The number of volumes the installer reads: volumeCount, at least one.
+inline std::uint32_t volumesUsed(const SetupData &data) {
+    return data.volumeCount == 0 ? 1u : data.volumeCount;
+}
+
 // Loads the block of the running executable. 0 on success, else the Windows
 // error code of the first step that failed, or SHORT_READ.
-std::int32_t loadSetupData(SetupData& data);
+std::int32_t loadSetupData(SetupData &data);
 // The same for any package file, in the installer's path form. The block
 // alone decides the result; what became of the integrity record is in
 // data.integrity.
-std::int32_t loadSetupDataFrom(const std::string& path, SetupData& data);
+std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data);
+
+// Bytes behind a program's image that are not yet a package: the zero
+// padding that a signer (or the packer) puts before a certificate table.
+// Anything longer is a package, whole or damaged.
+inline constexpr std::uint64_t MAX_IMAGE_PADDING = 7;
+
+// Why a file with this layout, whose package part ends at end (see
+// packageEnd), holds no package; empty when it may hold one.
+std::string packageAbsence(const PeLayout &layout, std::uint64_t end);
+
+// Why a strict load refused a file; kind None when it did not.
+struct BlockFault {
+    enum class Kind { None, Unreadable, NotPackage, Damaged };
+    Kind kind = Kind::None;
+    std::string problem;
+
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
+// Loads the block of path (installer path form) as the tools read it, by
+// the same walk as loadSetupDataFrom, but refuses what the installer would
+// read leniently: a file that is not a setup program with a package
+// appended, a trailer outside the file, and a block whose header, texts and
+// whole rows do not fill the space up to the trailer exactly. The walk stops
+// at the first field that passes the trailer; the integrity record is read
+// as loadSetupDataFrom reads it.
+BlockFault loadSetupDataStrictly(const std::string &path, SetupData &data);
 
 // Frees every row, head first, iteratively; entryCount keeps its value.
-void releaseFileTable(SetupData& data);
+void releaseFileTable(SetupData &data);
 
 } // namespace orvanta

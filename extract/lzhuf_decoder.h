@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "extract/lzhuf_model.h"
+#include "codec/lzhuf_model.h"
 
 namespace orvanta {
 

@@ -1,13 +1,8 @@
 #include "extract/volume_reader.h"
 
-#include "core/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {
-
-std::string volumePath(const std::string &setupDir, std::int32_t number) {
-    return joinPath(setupDir, "DISK" + std::to_string(number) + ".CMP");
-}
 
 namespace {
 
@@ -16,11 +11,13 @@ enum class Opened { Yes, Missing, Wrong };
 // With an integrity record, a volume counts as there only when its length
 // and hash are the record's; read once here, before any of it is decoded.
 Opened tryOpen(InstallState &state, const SetupData &data, const std::string &path,
-               std::int32_t number) {
-    if (platform::openFile(path, platform::Access::Read, platform::Share::None,
-                           platform::Disposition::OpenExisting, state.volumeHandle) != 0)
+               std::int32_t number, VolumeVerify verify) {
+    state.volumeOpenError =
+        platform::openFile(path, platform::Access::Read, platform::Share::None,
+                           platform::Disposition::OpenExisting, state.volumeHandle);
+    if (state.volumeOpenError != 0)
         return Opened::Missing;
-    if (!hasIntegrityRecord(data) ||
+    if (verify == VolumeVerify::Skip || !hasIntegrityRecord(data) ||
         static_cast<std::size_t>(number) > data.integrity.volumes.size())
         return Opened::Yes;
     std::uint64_t length = 0;
@@ -37,10 +34,11 @@ Opened tryOpen(InstallState &state, const SetupData &data, const std::string &pa
 
 } // namespace
 
-bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number) {
+bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number,
+                VolumeVerify verify) {
     const std::string prompt = data.text(TEXT_DISK_PROMPT) + std::to_string(number);
     const std::string path = volumePath(state.setupDir, number);
-    Opened result = tryOpen(state, data, path, number);
+    Opened result = tryOpen(state, data, path, number, verify);
     // A volume that is there but not the package's is the wrong disk at once.
     if (result == Opened::Wrong)
         host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
@@ -50,7 +48,7 @@ bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int
             state.keepGoing = 0;
             break;
         }
-        opened = tryOpen(state, data, path, number) == Opened::Yes;
+        opened = tryOpen(state, data, path, number, verify) == Opened::Yes;
         if (!opened)
             host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
     }
@@ -59,8 +57,9 @@ bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int
     return opened;
 }
 
-VolumeReader::VolumeReader(InstallState &state, const SetupData &data, Host &host)
-    : state_(state), data_(data), host_(host) {
+VolumeReader::VolumeReader(InstallState &state, const SetupData &data, Host &host,
+                           VolumeVerify verify)
+    : state_(state), data_(data), host_(host), verify_(verify) {
     if (state_.inputBuffer.size() < IO_BUFFER_ALLOCATED)
         state_.inputBuffer.resize(IO_BUFFER_ALLOCATED);
 }
@@ -68,10 +67,16 @@ VolumeReader::VolumeReader(InstallState &state, const SetupData &data, Host &hos
 bool VolumeReader::refill() {
     for (;;) {
         std::uint32_t got = 0;
-        if (state_.volumeHandle == platform::INVALID_FILE ||
-            platform::readFile(state_.volumeHandle, state_.inputBuffer.data(),
-                               static_cast<std::uint32_t>(IO_BLOCK), got) != 0)
-            got = 0;
+        if (state_.volumeHandle != platform::INVALID_FILE) {
+            const std::uint32_t code =
+                platform::readFile(state_.volumeHandle, state_.inputBuffer.data(),
+                                   static_cast<std::uint32_t>(IO_BLOCK), got);
+            if (code != 0) {
+                got = 0;
+                if (readError_.volume == 0)
+                    readError_ = {state_.volumeNumber, code};
+            }
+        }
         state_.inputFill = static_cast<std::int32_t>(got);
         bool changed = false;
         if (got < IO_BLOCK && state_.volumeNumber < static_cast<std::int32_t>(data_.volumeCount)) {
@@ -97,7 +102,7 @@ void VolumeReader::changeVolume() {
         platform::closeFile(state_.volumeHandle);
         state_.volumeHandle = platform::INVALID_FILE;
     }
-    openVolume(state_, data_, host_, state_.volumeNumber);
+    openVolume(state_, data_, host_, state_.volumeNumber, verify_);
 }
 
 } // namespace orvanta

@@ -8,18 +8,23 @@
 #include "core/host.h"
 #include "core/install_state.h"
 #include "core/setup_data.h"
+#include "core/volume_name.h"
 
 namespace orvanta {
 
-// setupDir joined with "DISK<number>.CMP".
-std::string volumePath(const std::string &setupDir, std::int32_t number);
+// Whether a volume is compared with the package's integrity record when it
+// is opened. The tools compare every volume before they decode, and then
+// skip it here.
+enum class VolumeVerify { AgainstRecord, Skip };
 
 // Opens volume `number` into state.volumeHandle (read only, unshared, an
 // existing file). While it cannot be opened and the abort flag is non-zero,
 // asks for the disk with text slot 11 followed by the number (OK/Cancel): OK
 // tries again and, failing, shows text slot 12 before asking again; Cancel
-// clears the abort flag. True when the volume is open.
-bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number);
+// clears the abort flag. True when the volume is open; otherwise
+// state.volumeOpenError holds why the last try failed.
+bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number,
+                VolumeVerify verify = VolumeVerify::AgainstRecord);
 
 // Serves the stream from state.inputBuffer (positions are 1-based in
 // inputPos/inputFill), refilling from the open volume and moving on to the
@@ -27,9 +32,19 @@ bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int
 // every byte delivered. With the abort flag at 0 it delivers nothing and
 // touches nothing. The run sets the starting state (volume 1 open,
 // volumeNumber 1, inputPos 1, inputFill 0).
+//
+// A volume that fails to read counts as ended, and the stream goes on with
+// the next one; firstReadError() says which failed first, and why.
 class VolumeReader final {
 public:
-    VolumeReader(InstallState &state, const SetupData &data, Host &host);
+    VolumeReader(InstallState &state, const SetupData &data, Host &host,
+                 VolumeVerify verify = VolumeVerify::AgainstRecord);
+
+    struct ReadError {
+        std::int32_t volume = 0; // 0: none
+        std::uint32_t code = 0;
+    };
+    const ReadError &firstReadError() const { return readError_; }
 
     // Delivers up to count bytes (the decoder asks for one at a time);
     // actual is the number delivered, 0 once the last volume is used up.
@@ -54,6 +69,8 @@ private:
     InstallState &state_;
     const SetupData &data_;
     Host &host_;
+    VolumeVerify verify_;
+    ReadError readError_;
 };
 
 } // namespace orvanta

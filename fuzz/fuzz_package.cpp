@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "core/codepage.h"
 #include "core/host.h"
 #include "core/install_state.h"
 #include "core/paths.h"
 #include "core/setup_data.h"
 #include "extract/extraction_run.h"
 #include "fuzz/fuzz_support.h"
-#include "pack/codepage.h"
-#include "pack/package_check.h"
 #include "pack/package_writer.h"
+#include "package/package_check.h"
 
 using namespace orvanta;
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "extract/lzhuf_model.h"
+#include "codec/lzhuf_model.h"
 
 namespace orvanta {
 

@@ -9,8 +9,8 @@
 
 #include <toml++/toml.h>
 
-#include "pack/codepage.h"
-#include "pack/entry_safety.h"
+#include "core/codepage.h"
+#include "core/entry_safety.h"
 #include "pack/pack_error.h"
 #include "pack/setup_block_writer.h"
 #include "platform/platform.h"

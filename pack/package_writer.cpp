@@ -4,13 +4,12 @@
 #include <memory>
 
 #include "core/crc32.h"
+#include "core/entry_safety.h"
 #include "core/integrity_record.h"
 #include "core/paths.h"
 #include "core/pe_image.h"
-#include "pack/entry_safety.h"
 #include "pack/lzhuf_encoder.h"
 #include "pack/pack_error.h"
-#include "pack/package_check.h"
 #include "pack/package_date.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
@@ -27,7 +26,8 @@ public:
     explicit OutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
         const std::uint32_t code = temporary_.create(finalPath_);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot create (" + platform::systemErrorText(code) + ")");
+            throw EPackError(shown(finalPath_) + ": cannot create (" +
+                             platform::systemErrorText(code) + ")");
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -83,8 +83,8 @@ public:
     void commit() {
         const std::uint32_t code = temporary_.commit(true);
         if (code != 0)
-            throw EPackError(shown(finalPath_) + ": cannot put in place (" + platform::systemErrorText(code) +
-                             ")");
+            throw EPackError(shown(finalPath_) + ": cannot put in place (" +
+                             platform::systemErrorText(code) + ")");
     }
 
     std::uint64_t written() const { return written_; }
@@ -303,10 +303,6 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
 
 } // namespace
 
-std::string volumeFileName(std::uint32_t number) {
-    return "DISK" + std::to_string(number) + ".CMP";
-}
-
 SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
     SetupBlock block;
     block.gradientTop = manifest.gradientTop;
@@ -404,7 +400,7 @@ PackResult writePackageInto(const Manifest &manifest, const PackOptions &options
     if (options.finishSetup) {
         options.finishSetup(setup.temporaryPath());
         SetupData check;
-        if (const PackageProblem problem = loadPackageBlock(setup.temporaryPath(), check))
+        if (const BlockFault problem = loadSetupDataStrictly(setup.temporaryPath(), check))
             throw EPackError(OutputFile::shown(result.setupPath) +
                              ": no longer holds the package after the sign command (" +
                              problem.problem + ")");

@@ -15,14 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "core/volume_name.h"
 #include "pack/manifest.h"
 #include "pack/setup_block_writer.h"
 
 namespace orvanta {
 
-// progressTotal stays below 2^31 for a package of this size (the installer's
-// counters are signed 32-bit and add a third for the split).
-inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 1610612735;
 inline constexpr std::uint32_t MAX_VOLUMES = 255;
 
 // Bytes of the package's files read so far and in all; may throw to stop.
@@ -76,7 +74,5 @@ std::uint32_t volumesFor(std::uint64_t compressedSize, std::uint64_t volumeSize)
 // The message for a stream that needs more than MAX_VOLUMES volumes of
 // volumeSize: how many it needs and the smallest volumeSize that fits.
 std::string tooManyVolumes(std::uint64_t compressedSize, std::uint64_t volumeSize);
-
-std::string volumeFileName(std::uint32_t number);
 
 } // namespace orvanta

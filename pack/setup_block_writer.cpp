@@ -1,9 +1,17 @@
 #include "pack/setup_block_writer.h"
 
-#include "pack/codepage.h"
+#include "core/codepage.h"
 #include "pack/pack_error.h"
 
 namespace orvanta {
+
+std::string toWindows1252(std::string_view utf8, const std::string &field) {
+    std::string out;
+    std::string problem;
+    if (!utf8ToWindows1252(utf8, out, problem))
+        throw EPackError(field + ": " + problem);
+    return out;
+}
 
 namespace {
 

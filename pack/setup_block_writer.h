@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/setup_data.h"
@@ -31,6 +32,10 @@ struct SetupBlock {
 };
 
 inline constexpr std::size_t MAX_BLOCK_STRING = 255;
+
+// utf8 in the block's code page; throws EPackError "<field>: <problem>" for
+// text that code page cannot hold.
+std::string toWindows1252(std::string_view utf8, const std::string &field);
 
 // The manifest key of each text slot ("title", "diskPrompt", ...), also used
 // in messages and in the listing.

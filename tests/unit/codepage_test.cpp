@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "pack/codepage.h"
+#include "core/codepage.h"
 #include "pack/pack_error.h"
+#include "pack/setup_block_writer.h"
 
 namespace orvanta {
 namespace {

@@ -26,7 +26,7 @@
 #include "extract/extraction_run.h"
 #include "extract/file_splitter.h"
 #include "hostile_package.h"
-#include "pack/package_check.h"
+#include "package/package_check.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -516,6 +516,8 @@ std::vector<DamageCase> blockCases() {
         // Lengths and fields cut short by the trailer.
         {"header_cut", 3, cutBlock([](const L &l) { return l.start + 10; }), S_DAMAGED, S_DAMAGED,
          SAME_AS_TEST, "ends inside its header", Installer::LoadFails},
+        {"main_program_cut", 3, cutBlock([](const L &l) { return l.texts[0] + 2; }), S_DAMAGED,
+         S_DAMAGED, SAME_AS_TEST, "ends inside mainProgram", Installer::LoadFails},
         {"text_cut", 3, cutBlock([](const L &l) { return l.texts[6] + 2; }), S_DAMAGED, S_DAMAGED,
          SAME_AS_TEST, "ends inside text slot 5", Installer::LoadFails},
         {"text_length_past_the_end", 3, lengthByte([](const L &l) { return l.texts[17]; }, 255),

@@ -170,7 +170,41 @@ TEST_F(VolumeReaderTest, ARefusedPromptStopsTheStream) {
         EXPECT_EQ(state.keepGoing, 0);
         EXPECT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.drains, static_cast<std::int64_t>(c.served));
+        EXPECT_EQ(state.volumeOpenError, platform::ERR_FILE_NOT_FOUND);
     }
+}
+
+// The tools compare every volume with the record before they decode; their
+// reader then serves the volumes as they are, as the installer's does when
+// the package has no record.
+TEST_F(VolumeReaderTest, SkippingTheRecordServesAVolumeThatDiffersFromIt) {
+    writeVolumes({3000});
+    data.integrity.state = RecordState::Present;
+    data.integrity.volumes.assign(2, VolumeDigest{1, {}}); // neither length is right
+    const struct {
+        VolumeVerify verify;
+        bool opened;
+    } cases[] = {{VolumeVerify::AgainstRecord, false}, {VolumeVerify::Skip, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
+        TearDown();
+        state.volumeHandle = platform::INVALID_FILE;
+        state.keepGoing = 1;
+        state.wrongVolume = 0;
+        host = test::ScriptedHost{};
+        host.answer(true);  // the wrong-disk message
+        host.answer(false); // the prompt for the disk
+        EXPECT_EQ(openVolume(state, data, host, 1, c.verify), c.opened);
+        EXPECT_EQ(state.wrongVolume, c.opened ? 0 : 1);
+        EXPECT_EQ(host.questions.empty(), c.opened);
+    }
+    VolumeReader reader(state, data, host, VolumeVerify::Skip);
+    state.keepGoing = 1;
+    state.volumeNumber = 1;
+    state.inputPos = 1;
+    state.inputFill = 0;
+    EXPECT_EQ(pullAll(reader), stream);
+    EXPECT_TRUE(host.questions.empty());
 }
 
 TEST_F(VolumeReaderTest, WithTheAbortFlagDownNothingIsReadOrDrained) {

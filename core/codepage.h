@@ -15,9 +15,6 @@ namespace orvanta {
 // valid UTF-8 or holds a character 1252 cannot hold; out is then unspecified.
 bool utf8ToWindows1252(std::string_view utf8, std::string &out, std::string &problem);
 
-// Throws EPackError "<field>: <problem>".
-std::string toWindows1252(std::string_view utf8, const std::string &field);
-
 // Every byte has a mapping, so this cannot fail.
 std::string windows1252ToUtf8(std::string_view text);
 

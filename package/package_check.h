@@ -13,6 +13,7 @@
 
 #include "core/pe_image.h"
 #include "core/setup_data.h"
+#include "core/volume_name.h"
 
 namespace orvanta {
 
@@ -28,23 +29,16 @@ struct PackageProblem {
     std::string message() const { return file + separator + problem; }
 };
 
-// Bytes behind a program's image that are not yet a package: the zero
-// padding that a signer (or the packer) puts before a certificate table.
-// Anything longer is a package, whole or damaged.
-inline constexpr std::uint64_t MAX_IMAGE_PADDING = 7;
-
-// Why a file with this layout, whose package part ends at end (see
-// packageEnd), holds no package; empty when it may hold one.
-std::string packageAbsence(const PeLayout &layout, std::uint64_t end);
-
 // The PE layout of the file at path (installer form); not a PE file when it
 // cannot be read. fileSize gets the file's size.
 PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize);
 
 // Loads the block of setupPath (installer path form) into data after
 // checking that it is a setup program with a package appended, that the
-// trailer (before the certificate table of a signed one) points inside the file and that the
-// header, the texts and whole rows fill the block exactly up to the trailer.
+// trailer (before the certificate table of a signed one) points inside the
+// file and that the header, the texts and whole rows fill the block exactly
+// up to the trailer (loadSetupDataStrictly). data is complete only when no
+// problem is returned.
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data);
 
 // Every row: a target inside the installation directory, data inside the
@@ -54,10 +48,6 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data);
 PackageProblem checkFileTable(const std::string &setupPath, const SetupData &data,
                               std::vector<std::string> &notes);
 
-// The number of volumes the installer reads: volumeCount, at least one.
-std::uint32_t volumesUsed(const SetupData &data);
-// The installer-form path of volume number beside the package.
-std::string volumePath(const std::string &setupDir, std::uint32_t number);
 // The first of DISK1.CMP ... that is missing beside the package.
 PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data);
 

@@ -1,21 +1,19 @@
-#include "pack/package_check.h"
-#include "pack/pack_error.h"
+#include "package/package_check.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/crc32.h"
+#include "core/entry_safety.h"
+#include "core/install_state.h"
 #include "core/paths.h"
+#include "core/volume_name.h"
 #include "extract/lzhuf_decoder.h"
-#include "pack/entry_safety.h"
-#include "pack/package_writer.h"
+#include "extract/volume_reader.h"
 #include "platform/platform.h"
 
 namespace orvanta {
 
 namespace {
-
-constexpr std::uint64_t SIGNED_LIMIT = 0x80000000u;
 
 PackageProblem problemOf(PackageProblem::Kind kind, const std::string &path,
                          const std::string &problem) {
@@ -26,177 +24,17 @@ PackageProblem problemOf(PackageProblem::Kind kind, const std::string &path,
     return result;
 }
 
-// Sequential reads through a buffer, for walking the block by its length bytes.
-class BufferedFile {
+// The stream check asks nobody: a volume that cannot be opened ends it.
+class SilentHost final : public Host {
 public:
-    explicit BufferedFile(platform::FileHandle handle) : handle_(handle) {}
-
-    std::uint32_t seek(std::uint64_t position) {
-        fill_ = used_ = 0;
-        position_ = position;
-        return platform::seekFile(handle_, static_cast<std::int32_t>(position));
+    bool ask(const std::string &, int, int) override {
+        asked = true;
+        return false;
     }
+    void drainMessages() override {}
+    void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
 
-    // False at the end of the file or on a read error.
-    bool byte(std::uint8_t &value) {
-        if (used_ == fill_) {
-            std::uint32_t actual = 0;
-            if (platform::readFile(handle_, buffer_.data(), buffer_.size(), actual) != 0 ||
-                actual == 0)
-                return false;
-            fill_ = actual;
-            used_ = 0;
-        }
-        value = buffer_[used_++];
-        ++position_;
-        return true;
-    }
-
-    bool skip(std::uint64_t count) {
-        while (count > 0 && used_ < fill_) {
-            ++used_;
-            ++position_;
-            --count;
-        }
-        if (count == 0)
-            return true;
-        if (seek(position_ + count) != 0)
-            return false;
-        return true;
-    }
-
-    bool u32(std::uint32_t &value) {
-        value = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            std::uint8_t b = 0;
-            if (!byte(b))
-                return false;
-            value |= static_cast<std::uint32_t>(b) << shift;
-        }
-        return true;
-    }
-
-    std::uint64_t position() const { return position_; }
-
-private:
-    platform::FileHandle handle_;
-    std::array<std::uint8_t, 65536> buffer_{};
-    std::uint32_t fill_ = 0;
-    std::uint32_t used_ = 0;
-    std::uint64_t position_ = 0;
-};
-
-// Empty when the block from offset fills [offset, endPos) exactly.
-std::string walkBlock(BufferedFile &file, std::uint64_t offset, std::uint64_t endPos) {
-    if (file.seek(offset) != 0)
-        return "cannot seek to the setup data block";
-    if (endPos - offset < 20)
-        return "the setup data block ends inside its header";
-    if (!file.skip(20))
-        return "cannot read the setup data block";
-    for (int field = 0; field <= TEXT_SLOT_COUNT; ++field) {
-        std::uint8_t length = 0;
-        if (file.position() >= endPos || !file.byte(length) || !file.skip(length) ||
-            file.position() > endPos)
-            return field == 0
-                       ? "the setup data block ends inside mainProgram"
-                       : "the setup data block ends inside text slot " + std::to_string(field - 1);
-    }
-    std::uint64_t row = 0;
-    while (file.position() < endPos) {
-        ++row;
-        for (int field = 0; field < 2; ++field) {
-            std::uint8_t length = 0;
-            if (file.position() >= endPos || !file.byte(length) || !file.skip(length))
-                return "file table row " + std::to_string(row) + " is cut short by the trailer";
-        }
-        if (file.position() + 9 > endPos)
-            return "file table row " + std::to_string(row) + " is cut short by the trailer";
-        file.skip(9);
-    }
-    return {};
-}
-
-class VolumeChain {
-public:
-    // keepGoing drops to 0 once the volumes have run dry (see emptyRequests_).
-    VolumeChain(const std::string &setupDir, std::uint32_t count, std::int32_t &keepGoing)
-        : setupDir_(setupDir), count_(count), keepGoing_(keepGoing) {}
-    ~VolumeChain() { closeCurrent(); }
-    VolumeChain(const VolumeChain &) = delete;
-    VolumeChain &operator=(const VolumeChain &) = delete;
-
-    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
-        actual = 0;
-        while (actual < count) {
-            if (used_ == fill_ && !refill()) {
-                // The bit buffer holds at most 16 bits, so after three requests
-                // that found nothing the symbols have used more bits than the
-                // volumes hold: the stream is short whatever follows, and
-                // decoding zero bits on up to totalSize would only cost time.
-                if (++emptyRequests_ >= 3)
-                    keepGoing_ = 0;
-                return;
-            }
-            buffer[actual++] = buffer_[used_++];
-        }
-    }
-
-    const PackageProblem &problem() const { return problem_; }
-
-private:
-    bool refill() {
-        for (;;) {
-            if (handle_ == platform::INVALID_FILE) {
-                if (number_ >= count_ || problem_)
-                    return false;
-                ++number_;
-                const std::string path = volumePath(setupDir_, number_);
-                const std::uint32_t code =
-                    platform::openFile(path, platform::Access::Read, platform::Share::Read,
-                                       platform::Disposition::OpenExisting, handle_);
-                if (code != 0) {
-                    handle_ = platform::INVALID_FILE;
-                    problem_ = problemOf(PackageProblem::Kind::MissingVolume, path,
-                                         "cannot open (" + platform::systemErrorText(code) + ")");
-                    return false;
-                }
-            }
-            std::uint32_t actual = 0;
-            const std::uint32_t code =
-                platform::readFile(handle_, buffer_.data(), buffer_.size(), actual);
-            if (code != 0) {
-                problem_ =
-                    problemOf(PackageProblem::Kind::Unreadable, volumePath(setupDir_, number_),
-                              "cannot read (" + platform::systemErrorText(code) + ")");
-                closeCurrent();
-                return false;
-            }
-            if (actual > 0) {
-                fill_ = actual;
-                used_ = 0;
-                return true;
-            }
-            closeCurrent();
-        }
-    }
-
-    void closeCurrent() {
-        if (handle_ != platform::INVALID_FILE)
-            platform::closeFile(handle_);
-        handle_ = platform::INVALID_FILE;
-    }
-
-    std::string setupDir_;
-    std::uint32_t count_;
-    std::int32_t &keepGoing_;
-    std::uint32_t emptyRequests_ = 0;
-    std::uint32_t number_ = 0;
-    platform::FileHandle handle_ = platform::INVALID_FILE;
-    std::array<std::uint8_t, 65536> buffer_{};
-    std::uint32_t fill_ = 0;
-    std::uint32_t used_ = 0;
-    PackageProblem problem_;
+    bool asked = false;
 };
 
 // Counts the decoded bytes and, for the rows whose CRC is known, computes
@@ -268,14 +106,6 @@ std::string rowName(const LibRec &row) {
 
 } // namespace
 
-std::string packageAbsence(const PeLayout &layout, std::uint64_t end) {
-    if (!layout.isPe)
-        return "not a setup program (not a Windows executable)";
-    if (end <= layout.imageEnd + MAX_IMAGE_PADDING)
-        return "a setup program with no package appended";
-    return {};
-}
-
 PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
     fileSize = 0;
     platform::FileHandle handle = platform::INVALID_FILE;
@@ -293,53 +123,18 @@ PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
 
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
     using Kind = PackageProblem::Kind;
-    platform::FileHandle handle = platform::INVALID_FILE;
-    std::uint32_t code =
-        platform::openFile(setupPath, platform::Access::Read, platform::Share::ReadWrite,
-                           platform::Disposition::OpenExisting, handle);
-    if (code != 0)
-        return problemOf(Kind::Unreadable, setupPath,
-                         "cannot open (" + platform::systemErrorText(code) + ")");
-    std::uint64_t size = 0;
-    std::string problem;
-    Kind kind = Kind::Damaged;
-    code = platform::fileSize(handle, size);
-    PeFileSource source(handle);
-    const PeLayout layout = code == 0 ? readPeLayout(source, size) : PeLayout{};
-    // A signed package ends with its certificate table, after the trailer.
-    const std::uint64_t end = packageEnd(layout, size);
-    if (code != 0) {
-        problem = "cannot read (" + platform::systemErrorText(code) + ")";
-        kind = Kind::Unreadable;
-    } else if (!(problem = packageAbsence(layout, end)).empty()) {
-        kind = Kind::NotPackage;
-    } else if (end - 4 >= SIGNED_LIMIT) {
-        problem = "too large to be a package";
-    } else {
-        BufferedFile file(handle);
-        std::uint32_t offset = 0;
-        const std::uint64_t endPos = end - 4;
-        if (file.seek(endPos) != 0 || !file.u32(offset)) {
-            problem = "cannot read the trailer";
-        } else if (offset > endPos) {
-            problem = "the trailer points outside the file (offset " + std::to_string(offset) +
-                      ", file of " + std::to_string(size) + " bytes)";
-        } else {
-            problem = walkBlock(file, offset, endPos);
-        }
+    const BlockFault fault = loadSetupDataStrictly(setupPath, data);
+    switch (fault.kind) {
+    case BlockFault::Kind::None:
+        return {};
+    case BlockFault::Kind::Unreadable:
+        return problemOf(Kind::Unreadable, setupPath, fault.problem);
+    case BlockFault::Kind::NotPackage:
+        return problemOf(Kind::NotPackage, setupPath, fault.problem);
+    case BlockFault::Kind::Damaged:
+        break;
     }
-    platform::closeFile(handle);
-    if (!problem.empty())
-        return problemOf(kind, setupPath, problem);
-
-    code = static_cast<std::uint32_t>(loadSetupDataFrom(setupPath, data));
-    if (code == static_cast<std::uint32_t>(SHORT_READ))
-        return problemOf(Kind::Damaged, setupPath, "the setup data block is cut short");
-    if (code != 0)
-        return problemOf(Kind::Unreadable, setupPath,
-                         "cannot read the setup data block (" + platform::systemErrorText(code) +
-                             ")");
-    return {};
+    return problemOf(Kind::Damaged, setupPath, fault.problem);
 }
 
 std::vector<const LibRec *> rowsInBlockOrder(const SetupData &data) {
@@ -401,14 +196,6 @@ PackageProblem checkFileTable(const std::string &setupPath, const SetupData &dat
     return {};
 }
 
-std::uint32_t volumesUsed(const SetupData &data) {
-    return std::max<std::uint32_t>(1, data.volumeCount);
-}
-
-std::string volumePath(const std::string &setupDir, std::uint32_t number) {
-    return joinPath(setupDir, volumeFileName(number));
-}
-
 PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data) {
     for (std::uint32_t number = 1; number <= volumesUsed(data); ++number) {
         const std::string path = volumePath(setupDir, number);
@@ -448,21 +235,44 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         stats.volumeBytes += size;
     }
 
-    std::int32_t keepGoing = 1;
-    VolumeChain source(setupDir, count, keepGoing);
+    InstallState state;
+    state.setupDir = setupDir;
+    state.keepGoing = 1;
+    SilentHost host;
+    VolumeReader reader(state, data, host, VolumeVerify::Skip);
+    // The bit buffer holds at most 16 bits, so after three requests that
+    // found nothing the symbols have used more bits than the volumes hold:
+    // the stream is short whatever follows, and decoding zero bits on up to
+    // totalSize would only cost time.
+    std::uint32_t emptyRequests = 0;
+    auto source = [&](std::uint8_t *buffer, std::uint16_t wanted, std::uint16_t &actual) {
+        reader(buffer, wanted, actual);
+        if (actual == 0 && ++emptyRequests >= 3)
+            state.keepGoing = 0;
+    };
     const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
     CheckingSink sink(rows);
     sink.total = data.totalSize;
     sink.progress = &progress;
-    sink.keepGoing = &keepGoing;
-    stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
+    sink.keepGoing = &state.keepGoing;
+    if (openVolume(state, data, host, 1, VolumeVerify::Skip))
+        stats.bitsUsed =
+            decode(static_cast<std::int32_t>(data.totalSize), source, sink, state.keepGoing);
+    if (state.volumeHandle != platform::INVALID_FILE)
+        platform::closeFile(state.volumeHandle);
     stats.decodedBytes = sink.count;
     if (sink.stopped) {
         stats.stopped = true;
         return {};
     }
-    if (source.problem())
-        return source.problem();
+    if (const VolumeReader::ReadError &error = reader.firstReadError(); error.volume != 0)
+        return problemOf(PackageProblem::Kind::Unreadable,
+                         volumePath(setupDir, static_cast<std::uint32_t>(error.volume)),
+                         "cannot read (" + platform::systemErrorText(error.code) + ")");
+    if (host.asked)
+        return problemOf(PackageProblem::Kind::MissingVolume,
+                         volumePath(setupDir, static_cast<std::uint32_t>(state.volumeNumber)),
+                         "cannot open (" + platform::systemErrorText(state.volumeOpenError) + ")");
     if (stats.bitsUsed > stats.volumeBytes * 8) {
         const std::uint64_t missing = (stats.bitsUsed - stats.volumeBytes * 8 + 7) / 8;
         return problemOf(PackageProblem::Kind::Damaged, volumePath(setupDir, count),

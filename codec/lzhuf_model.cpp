@@ -1,4 +1,4 @@
-#include "extract/lzhuf_model.h"
+#include "codec/lzhuf_model.h"
 
 #include <cstring>
 

@@ -1,9 +1,7 @@
-#include "pack/codepage.h"
+#include "core/codepage.h"
 
 #include <cstdint>
 #include <cstdio>
-
-#include "pack/pack_error.h"
 
 namespace orvanta {
 
@@ -109,14 +107,6 @@ bool utf8ToWindows1252(std::string_view utf8, std::string &out, std::string &pro
         out += static_cast<char>(byte);
     }
     return true;
-}
-
-std::string toWindows1252(std::string_view utf8, const std::string &field) {
-    std::string out;
-    std::string problem;
-    if (!utf8ToWindows1252(utf8, out, problem))
-        throw EPackError(field + ": " + problem);
-    return out;
 }
 
 std::string windows1252ToUtf8(std::string_view text) {

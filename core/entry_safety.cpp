@@ -1,7 +1,7 @@
-#include "pack/entry_safety.h"
+#include "core/entry_safety.h"
 
+#include "core/codepage.h"
 #include "core/entry_target.h"
-#include "pack/codepage.h"
 
 namespace orvanta {
 
