@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "app/win32_installer_ui.h"
-#include "core/installer_sequence.h"
+#include "install/installer_sequence.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The manifest asks for Common Controls 6; this registers its classes so

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "core/installer_sequence.h"
+#include "install/installer_sequence.h"
 #include "ui/ui_session.h"
 #include "ui/win32_host.h"
 

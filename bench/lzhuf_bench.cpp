@@ -25,8 +25,8 @@
 #include <sys/time.h>
 #endif
 
-#include "extract/lzhuf_decoder.h"
-#include "pack/lzhuf_encoder.h"
+#include "codec/lzhuf_decoder.h"
+#include "codec/lzhuf_encoder.h"
 
 namespace fs = std::filesystem;
 using orvanta::LzhufEncoder;

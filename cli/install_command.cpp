@@ -10,8 +10,8 @@
 #include "cli/command.h"
 #include "cli/package_extraction.h"
 #include "cli/package_support.h"
-#include "core/installer_sequence.h"
-#include "core/shortcut_plan.h"
+#include "install/installer_sequence.h"
+#include "install/shortcut_plan.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32

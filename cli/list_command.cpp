@@ -5,7 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/package_support.h"
-#include "core/codepage.h"
+#include "format/codepage.h"
 #include "pack/setup_block_writer.h"
 #include "package/package_check.h"
 #include "platform/platform.h"

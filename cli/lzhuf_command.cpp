@@ -12,8 +12,8 @@
 
 #include "cli/command.h"
 #include "cli/package_support.h"
-#include "extract/lzhuf_decoder.h"
-#include "pack/lzhuf_encoder.h"
+#include "codec/lzhuf_decoder.h"
+#include "codec/lzhuf_encoder.h"
 #include "pack/pack_error.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"

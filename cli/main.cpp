@@ -5,7 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/package_support.h"
-#include "core/version.h"
+#include "cli/version.h"
 
 namespace orvanta::cli {
 

@@ -9,11 +9,11 @@
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "cli/terminal_host.h"
-#include "core/paths.h"
 #include "pack/manifest.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
 #include "pack/package_writer.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {

@@ -5,14 +5,14 @@
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "cli/terminal_host.h"
-#include "core/codepage.h"
-#include "core/installer_sequence.h"
-#include "core/paths.h"
+#include "codec/lzhuf_decoder.h"
 #include "extract/extraction_run.h"
 #include "extract/file_splitter.h"
-#include "extract/lzhuf_decoder.h"
+#include "format/codepage.h"
+#include "install/installer_sequence.h"
 #include "pack/pack_error.h"
 #include "package/package_check.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {

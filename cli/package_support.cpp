@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "cli/terminal_host.h"
-#include "extract/lzhuf_decoder.h"
+#include "codec/lzhuf_decoder.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {

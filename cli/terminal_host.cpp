@@ -15,9 +15,9 @@
 #include <unistd.h>
 #endif
 
-#include "core/codepage.h"
-#include "core/paths.h"
 #include "extract/volume_reader.h"
+#include "format/codepage.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {

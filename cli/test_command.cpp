@@ -8,10 +8,10 @@
 
 #include "cli/command.h"
 #include "cli/package_support.h"
-#include "core/codepage.h"
-#include "core/entry_target.h"
-#include "core/paths.h"
+#include "format/codepage.h"
+#include "install/entry_target.h"
 #include "package/package_check.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {

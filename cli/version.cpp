@@ -1,9 +1,11 @@
-#include "core/version.h"
+#include "cli/version.h"
 
 #include "orvanta/version_number.h"
 
 namespace orvanta {
 
-const char* versionString() { return ORVANTA_VERSION_TEXT; }
+const char *versionString() {
+    return ORVANTA_VERSION_TEXT;
+}
 
 } // namespace orvanta

@@ -3,6 +3,6 @@
 namespace orvanta {
 
 // The release of the tools and the installer, as "MAJOR.MINOR.PATCH".
-const char* versionString();
+const char *versionString();
 
 } // namespace orvanta

@@ -1,4 +1,4 @@
-#include "pack/lzhuf_encoder.h"
+#include "codec/lzhuf_encoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #pragma once
-// LZHUF encoding: the exact inverse of extract/lzhuf_decoder.h. The stream has
+// LZHUF encoding: the exact inverse of codec/lzhuf_decoder.h. The stream has
 // no header and no end marker; whoever decodes it must be told the length.
 //
 // Two levels: Best chooses matches from binary trees over the 4096-byte window

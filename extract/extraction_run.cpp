@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/staging_choice.h"
+#include "codec/lzhuf_decoder.h"
 #include "extract/file_splitter.h"
-#include "extract/lzhuf_decoder.h"
 #include "extract/staging_writer.h"
 #include "extract/volume_reader.h"
+#include "install/staging_choice.h"
 #include "platform/platform.h"
 
 namespace orvanta {

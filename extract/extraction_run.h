@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "core/host.h"
-#include "core/install_state.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
+#include "install/host.h"
+#include "install/install_state.h"
 
 namespace orvanta {
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/paths.h"
-#include "core/progress.h"
+#include "format/crc32.h"
+#include "install/progress.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
 

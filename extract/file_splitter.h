@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "core/entry_target.h"
-#include "core/host.h"
-#include "core/install_state.h"
-#include "core/setup_data.h"
 #include "extract/extraction_run.h"
+#include "format/setup_data.h"
+#include "install/entry_target.h"
+#include "install/host.h"
+#include "install/install_state.h"
 #include "platform/platform.h"
 
 namespace orvanta {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/progress.h"
+#include "install/progress.h"
 #include "platform/platform.h"
 
 namespace orvanta {

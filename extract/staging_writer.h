@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/install_state.h"
+#include "install/host.h"
+#include "install/install_state.h"
 
 namespace orvanta {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/host.h"
-#include "core/install_state.h"
-#include "core/setup_data.h"
-#include "core/volume_name.h"
+#include "format/setup_data.h"
+#include "format/volume_name.h"
+#include "install/host.h"
+#include "install/install_state.h"
 
 namespace orvanta {
 

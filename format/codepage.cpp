@@ -1,4 +1,4 @@
-#include "core/codepage.h"
+#include "format/codepage.h"
 
 #include <cstdint>
 #include <cstdio>

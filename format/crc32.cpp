@@ -1,4 +1,4 @@
-#include "core/crc32.h"
+#include "format/crc32.h"
 
 #include <atomic>
 

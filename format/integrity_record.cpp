@@ -1,8 +1,8 @@
-#include "core/integrity_record.h"
+#include "format/integrity_record.h"
 
 #include <cstring>
 
-#include "core/crc32.h"
+#include "format/crc32.h"
 
 namespace orvanta {
 

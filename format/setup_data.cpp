@@ -1,11 +1,11 @@
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "core/pe_image.h"
+#include "format/pe_image.h"
 #include "platform/platform.h"
 
 namespace orvanta {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/integrity_record.h"
-#include "core/pe_image.h"
+#include "format/integrity_record.h"
+#include "format/pe_image.h"
 
 namespace orvanta {
 

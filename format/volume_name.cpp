@@ -1,6 +1,6 @@
-#include "core/volume_name.h"
+#include "format/volume_name.h"
 
-#include "core/paths.h"
+#include "platform/paths.h"
 
 namespace orvanta {
 

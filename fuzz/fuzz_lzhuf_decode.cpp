@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extract/lzhuf_decoder.h"
+#include "codec/lzhuf_decoder.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lzhuf_reference.h"
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "core/codepage.h"
-#include "core/host.h"
-#include "core/install_state.h"
-#include "core/paths.h"
-#include "core/setup_data.h"
 #include "extract/extraction_run.h"
+#include "format/codepage.h"
+#include "format/setup_data.h"
 #include "fuzz/fuzz_support.h"
+#include "install/host.h"
+#include "install/install_state.h"
 #include "pack/package_writer.h"
 #include "package/package_check.h"
+#include "platform/paths.h"
 
 using namespace orvanta;
 
@@ -116,7 +116,7 @@ void extractInto(const std::string &setupPath, bool viaTemporaryName) {
     options.viaTemporaryName = viaTemporaryName;
     options.report = &report;
     const std::int32_t result = runExtraction(state, data, host, options);
-    deleteFile(state.stagingPath);
+    tryDeleteFile(state.stagingPath);
     fuzz::check((result == 1) == (report.outcome == ExtractionReport::Outcome::Complete),
                 "the run's result and its report disagree");
     for (const std::string &path : fuzz::listTree(fuzz::scratchDir())) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
 #include "fuzz/fuzz_support.h"
 #include "pack/manifest.h"
 #include "pack/package_writer.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "tests/unit/test_support.h"
 

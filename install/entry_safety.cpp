@@ -1,7 +1,7 @@
-#include "core/entry_safety.h"
+#include "install/entry_safety.h"
 
-#include "core/codepage.h"
-#include "core/entry_target.h"
+#include "format/codepage.h"
+#include "install/entry_target.h"
 
 namespace orvanta {
 

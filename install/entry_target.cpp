@@ -1,8 +1,8 @@
-#include "core/entry_target.h"
+#include "install/entry_target.h"
 
 #include <vector>
 
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {

@@ -17,7 +17,7 @@ public:
 
     // A question or message with one or two buttons labelled from a label
     // set; true exactly when the first button answered it.
-    virtual bool ask(const std::string& text, int buttonCount, int labelSet) = 0;
+    virtual bool ask(const std::string &text, int buttonCount, int labelSet) = 0;
 
     // Lets the thread's waiting messages run. Called after every byte the
     // volume reader delivers; an implementation may skip calls to keep cost down.

@@ -1,11 +1,11 @@
-#include "core/installer_sequence.h"
+#include "install/installer_sequence.h"
 
 #include <exception>
 #include <vector>
 
-#include "core/host.h"
-#include "core/paths.h"
-#include "core/staging_choice.h"
+#include "install/host.h"
+#include "install/staging_choice.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -62,7 +62,7 @@ bool offersProgramFolder(const SetupData &data) {
 
 void removeStagingFile(const InstallState &state) {
     if (fileExists(state.stagingPath))
-        deleteFile(state.stagingPath);
+        tryDeleteFile(state.stagingPath);
 }
 
 const char *dialogTemplateName(InstallerDialog dialog) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/install_state.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
+#include "install/install_state.h"
 
 namespace orvanta {
 

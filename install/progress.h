@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/host.h"
-#include "core/install_state.h"
+#include "install/host.h"
+#include "install/install_state.h"
 
 namespace orvanta {
 
@@ -21,6 +21,6 @@ std::int32_t progressFill(std::int32_t done, std::int32_t total, std::int32_t ba
 // Adds units to progressDone; when the percentage differs from the one last
 // shown, records it and has the host show it. With a total of 0 or less
 // nothing is shown.
-void advance(InstallState& state, Host& host, std::int32_t units);
+void advance(InstallState &state, Host &host, std::int32_t units);
 
 } // namespace orvanta

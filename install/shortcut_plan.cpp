@@ -1,6 +1,6 @@
-#include "core/shortcut_plan.h"
+#include "install/shortcut_plan.h"
 
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {

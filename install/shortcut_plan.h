@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entry_target.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
+#include "install/entry_target.h"
 
 namespace orvanta {
 

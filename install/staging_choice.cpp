@@ -1,9 +1,9 @@
-#include "core/staging_choice.h"
+#include "install/staging_choice.h"
 
 #include <set>
 
-#include "core/entry_target.h"
-#include "core/paths.h"
+#include "install/entry_target.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 #include "platform/platform.h"
 
 namespace orvanta {

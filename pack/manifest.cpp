@@ -9,8 +9,8 @@
 
 #include <toml++/toml.h>
 
-#include "core/codepage.h"
-#include "core/entry_safety.h"
+#include "format/codepage.h"
+#include "install/entry_safety.h"
 #include "pack/pack_error.h"
 #include "pack/setup_block_writer.h"
 #include "platform/platform.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 
 namespace orvanta {
 

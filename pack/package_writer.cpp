@@ -3,14 +3,14 @@
 #include <fstream>
 #include <memory>
 
-#include "core/crc32.h"
-#include "core/entry_safety.h"
-#include "core/integrity_record.h"
-#include "core/paths.h"
-#include "core/pe_image.h"
-#include "pack/lzhuf_encoder.h"
+#include "codec/lzhuf_encoder.h"
+#include "format/crc32.h"
+#include "format/integrity_record.h"
+#include "format/pe_image.h"
+#include "install/entry_safety.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
 

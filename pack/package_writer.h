@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/volume_name.h"
+#include "format/volume_name.h"
 #include "pack/manifest.h"
 #include "pack/setup_block_writer.h"
 

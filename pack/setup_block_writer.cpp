@@ -1,6 +1,6 @@
 #include "pack/setup_block_writer.h"
 
-#include "core/codepage.h"
+#include "format/codepage.h"
 #include "pack/pack_error.h"
 
 namespace orvanta {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/crc32.h"
-#include "core/entry_safety.h"
-#include "core/install_state.h"
-#include "core/paths.h"
-#include "core/volume_name.h"
-#include "extract/lzhuf_decoder.h"
+#include "codec/lzhuf_decoder.h"
 #include "extract/volume_reader.h"
+#include "format/crc32.h"
+#include "format/volume_name.h"
+#include "install/entry_safety.h"
+#include "install/install_state.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {

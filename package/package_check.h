@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pe_image.h"
-#include "core/setup_data.h"
-#include "core/volume_name.h"
+#include "format/pe_image.h"
+#include "format/setup_data.h"
+#include "format/volume_name.h"
 
 namespace orvanta {
 

@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "platform/paths.h"
 
 #include "platform/platform.h"
 
@@ -142,7 +142,7 @@ std::string folderFailure(const std::string &path, std::uint32_t code) {
            platform::systemErrorText(code) + ")";
 }
 
-std::int32_t deleteFile(const std::string &path) {
+std::int32_t tryDeleteFile(const std::string &path) {
     return static_cast<std::int32_t>(platform::deleteFile(path));
 }
 

@@ -67,8 +67,9 @@ auto inMadeFolder(const std::string &path, Work &&work, Fail &&fail) -> decltype
         throw;
     }
 }
-// 0, or the system's code (2 for a missing file).
-std::int32_t deleteFile(const std::string &path);
+// 0, or the system's code (2 for a missing file): platform::deleteFile's
+// code in the signed form the codes of this file take.
+std::int32_t tryDeleteFile(const std::string &path);
 // directory joined with the first of 1.$$$, 2.$$$, ... that names no existing
 // file or directory; empty when none up to STAGING_NAME_LAST is free.
 std::string stagingName(const std::string &directory);

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "core/paths.h"
-#include "core/shortcut_plan.h"
+#include "install/shortcut_plan.h"
+#include "platform/paths.h"
 
 namespace orvanta::shell {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/install_state.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
+#include "install/install_state.h"
 
 namespace orvanta::shell {
 

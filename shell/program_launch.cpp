@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/paths.h"
+#include "platform/paths.h"
 
 namespace orvanta::shell {
 

@@ -2,7 +2,7 @@
 // Starts the installed main program through the shell's "open" verb and
 // returns at once, without waiting for it.
 
-#include "core/install_state.h"
+#include "install/install_state.h"
 
 namespace orvanta::shell {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/ui_geometry.h"
+#include "ui/geometry/ui_geometry.h"
 #include "ui/ui_session.h"
 
 namespace orvanta::ui {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ui_geometry.h"
+#include "ui/geometry/ui_geometry.h"
 
 namespace orvanta::ui {
 

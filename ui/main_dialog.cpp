@@ -1,7 +1,7 @@
 #include "ui/main_dialog.h"
 
-#include "core/host.h"
-#include "core/paths.h"
+#include "install/host.h"
+#include "platform/paths.h"
 #include "ui/button_row.h"
 #include "ui/message_dialog.h"
 #include "ui/resource.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/install_state.h"
-#include "core/ui_geometry.h"
+#include "install/install_state.h"
+#include "ui/geometry/ui_geometry.h"
 
 namespace orvanta::ui {
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "core/host.h"
 #include "extract/extraction_run.h"
+#include "install/host.h"
 #include "ui/button_row.h"
 #include "ui/message_dialog.h"
 #include "ui/ui_session.h"

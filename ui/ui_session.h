@@ -10,8 +10,8 @@
 #include <exception>
 #include <string>
 
-#include "core/install_state.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
+#include "install/install_state.h"
 #include "ui/progress_bar.h"
 
 namespace orvanta {

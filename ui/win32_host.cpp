@@ -1,6 +1,6 @@
 #include "ui/win32_host.h"
 
-#include "core/progress.h"
+#include "install/progress.h"
 #include "ui/message_dialog.h"
 
 namespace orvanta::ui {

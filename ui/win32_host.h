@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "core/host.h"
+#include "install/host.h"
 #include "ui/ui_session.h"
 
 namespace orvanta::ui {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../unit/test_support.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 #include "pack/setup_block_writer.h"
 #include "platform/platform.h"
 

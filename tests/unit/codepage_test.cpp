@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/codepage.h"
+#include "format/codepage.h"
 #include "pack/pack_error.h"
 #include "pack/setup_block_writer.h"
 

@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "child_process.h"
-#include "core/host.h"
-#include "core/install_state.h"
-#include "core/paths.h"
-#include "core/setup_data.h"
-#include "core/staging_choice.h"
 #include "extract/extraction_run.h"
 #include "extract/file_splitter.h"
+#include "format/setup_data.h"
 #include "hostile_package.h"
+#include "install/host.h"
+#include "install/install_state.h"
+#include "install/staging_choice.h"
 #include "package/package_check.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -241,7 +241,7 @@ protected:
         options.report = &report;
         const std::int32_t result = runExtraction(state, data, host, options);
         installerSaw_ = report.path + " " + std::to_string(report.errorCode);
-        deleteFile(state.stagingPath); // the installer's cleanup
+        tryDeleteFile(state.stagingPath); // the installer's cleanup
         EXPECT_EQ(result == 1, report.outcome == Outcome::Complete);
         switch (c.installer) {
         case Installer::Complete:
@@ -760,7 +760,7 @@ TEST(DamagedPackageBase, ChangedStreamBytesCanPassTest) {
         state.keepGoing = 1;
         RefusingHost host;
         EXPECT_EQ(runExtraction(state, data, host), 1);
-        deleteFile(state.stagingPath);
+        tryDeleteFile(state.stagingPath);
         bool differs = false;
         for (const auto &[path, content] : image.files)
             differs |= test::readWholeFile(test::pathBelow(dir.file("target"), path)) != content;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/setup_data.h"
+#include "codec/lzhuf_encoder.h"
 #include "extract/volume_reader.h"
-#include "pack/lzhuf_encoder.h"
+#include "format/setup_data.h"
 #include "test_support.h"
 
 namespace orvanta::test {

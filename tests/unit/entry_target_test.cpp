@@ -1,4 +1,4 @@
-#include "core/entry_target.h"
+#include "install/entry_target.h"
 
 #include <gtest/gtest.h>
 

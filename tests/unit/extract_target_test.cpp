@@ -24,13 +24,13 @@
 #include <vector>
 
 #include "child_process.h"
-#include "core/install_state.h"
-#include "core/installer_sequence.h"
-#include "core/paths.h"
-#include "core/setup_data.h"
-#include "core/staging_choice.h"
 #include "extract/extraction_run.h"
+#include "format/setup_data.h"
 #include "hostile_package.h"
+#include "install/install_state.h"
+#include "install/installer_sequence.h"
+#include "install/staging_choice.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "scripted_host.h"
 #include "test_support.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/paths.h"
+#include "codec/lzhuf_decoder.h"
 #include "engine_package.h"
 #include "extract/file_splitter.h"
-#include "extract/lzhuf_decoder.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "scripted_host.h"
 #include "test_support.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/paths.h"
 #include "engine_package.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "scripted_host.h"
 #include "test_support.h"

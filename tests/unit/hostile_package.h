@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 #include "pack/manifest.h"
 #include "pack/package_writer.h"
 #include "pack/setup_block_writer.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

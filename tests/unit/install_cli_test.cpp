@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

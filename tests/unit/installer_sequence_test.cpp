@@ -1,4 +1,4 @@
-#include "core/installer_sequence.h"
+#include "install/installer_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace orvanta {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/installer_sequence.h"
-#include "core/integrity_record.h"
-#include "core/paths.h"
-#include "core/setup_data.h"
 #include "extract/extraction_run.h"
+#include "format/crc32.h"
+#include "format/integrity_record.h"
+#include "format/setup_data.h"
 #include "hostile_package.h"
+#include "install/installer_sequence.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #ifdef ORVANTA_EXE

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/integrity_record.h"
+#include "format/crc32.h"
+#include "format/integrity_record.h"
 #include "platform/hash.h"
 #include "platform/platform.h"
 #include "test_support.h"

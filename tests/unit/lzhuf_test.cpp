@@ -1,4 +1,4 @@
-#include "extract/lzhuf_decoder.h"
+#include "codec/lzhuf_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/lzhuf_encoder.h"
+#include "codec/lzhuf_encoder.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

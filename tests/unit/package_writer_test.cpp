@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/paths.h"
-#include "core/setup_data.h"
-#include "extract/lzhuf_decoder.h"
+#include "codec/lzhuf_decoder.h"
+#include "format/crc32.h"
+#include "format/setup_data.h"
 #include "pack/manifest.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
 #include "pack/package_writer.h"
 #include "platform/hash.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "platform/paths.h"
 
 #include <string>
 #include <vector>
@@ -240,14 +240,14 @@ TEST(PathFiles, ShortFormsCreateNothing) {
     }
 }
 
-TEST(PathFiles, DeleteFile) {
+TEST(PathFiles, TryDeleteFile) {
     TempDir dir;
     writeWholeFile(dir.file("keep.txt"), "k");
     writeWholeFile(dir.file("gone.txt"), "g");
-    EXPECT_EQ(deleteFile(dir.file("gone.txt")), 0);
+    EXPECT_EQ(tryDeleteFile(dir.file("gone.txt")), 0);
     EXPECT_FALSE(pathExists(dir.file("gone.txt")));
-    EXPECT_EQ(deleteFile(dir.file("gone.txt")), 2);
-    EXPECT_EQ(deleteFile(dir.file("missing.txt")), 2);
+    EXPECT_EQ(tryDeleteFile(dir.file("gone.txt")), 2);
+    EXPECT_EQ(tryDeleteFile(dir.file("missing.txt")), 2);
     EXPECT_TRUE(pathExists(dir.file("keep.txt")));
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pe_image.h"
-#include "core/setup_data.h"
+#include "format/pe_image.h"
+#include "format/setup_data.h"
 #include "pack/setup_block_writer.h"
 #include "test_support.h"
 

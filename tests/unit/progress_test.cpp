@@ -1,4 +1,4 @@
-#include "core/progress.h"
+#include "install/progress.h"
 
 #include <gtest/gtest.h>
 

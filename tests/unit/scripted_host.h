@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/host.h"
+#include "install/host.h"
 
 namespace orvanta::test {
 

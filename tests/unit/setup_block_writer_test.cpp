@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 #include "pack/pack_error.h"
 #include "pack/setup_block_writer.h"
 #include "test_support.h"

@@ -2,7 +2,7 @@
 // turn. This program replaces the global operator new so that it can do
 // that, which is why these cases live apart from the other loader tests.
 
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 
 #include <cstdint>
 #include <cstdlib>

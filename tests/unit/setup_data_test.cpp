@@ -1,7 +1,7 @@
 // The setup data block loader on packages built byte by byte here: an image
 // of filler bytes, the block, and the 4-byte trailer with the block's offset.
 
-#include "core/setup_data.h"
+#include "format/setup_data.h"
 
 #include <chrono>
 #include <cstdint>

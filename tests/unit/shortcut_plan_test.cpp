@@ -1,4 +1,4 @@
-#include "core/shortcut_plan.h"
+#include "install/shortcut_plan.h"
 
 #include <gtest/gtest.h>
 

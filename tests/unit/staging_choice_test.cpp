@@ -1,4 +1,4 @@
-#include "core/staging_choice.h"
+#include "install/staging_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

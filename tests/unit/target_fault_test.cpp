@@ -20,12 +20,12 @@
 #endif
 
 #include "child_process.h"
-#include "core/host.h"
-#include "core/install_state.h"
-#include "core/paths.h"
-#include "core/setup_data.h"
 #include "extract/extraction_run.h"
+#include "format/setup_data.h"
 #include "hostile_package.h"
+#include "install/host.h"
+#include "install/install_state.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -132,7 +132,7 @@ TEST_P(EngineFault, StagingNameTakenByAFolderMovesOn) {
     EXPECT_EQ(report_.outcome, Outcome::Complete);
     EXPECT_EQ(fileNamePart(state_.stagingPath), "2.$$$");
     EXPECT_TRUE(test::pathExists(taken));
-    deleteFile(state_.stagingPath);
+    tryDeleteFile(state_.stagingPath);
     expectOnlyWholeFiles(filesBelow(dir_.file("target")), smallPackage(), {{"A.BIN", KEEP}});
 }
 
@@ -151,7 +151,7 @@ TEST_P(EngineFault, AFileAtTheStagingNameIsNeverWrittenOver) {
     EXPECT_EQ(result, 1) << report_.path << " " << report_.errorCode;
     EXPECT_EQ(report_.outcome, Outcome::Complete);
     EXPECT_NE(state_.stagingPath, taken);
-    deleteFile(state_.stagingPath);
+    tryDeleteFile(state_.stagingPath);
     EXPECT_EQ(test::readWholeFile(taken), Bytes(200000, 0xEE));
     for (const auto &[path, content] : smallPackage().files) {
         if (path == "A.BIN")
@@ -170,7 +170,7 @@ TEST_P(EngineFault, TargetHeldOpenWithoutSharing) {
               0u);
     const std::int32_t result = run();
     platform::closeFile(held);
-    deleteFile(state_.stagingPath);
+    tryDeleteFile(state_.stagingPath);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(report_.outcome, Outcome::EntryFailed);
     EXPECT_EQ(report_.path, dir_.file("target\\A.BIN"));

@@ -1,4 +1,4 @@
-#include "core/ui_geometry.h"
+#include "ui/geometry/ui_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/lzhuf_decoder.h"
 #include "engine_package.h"
-#include "extract/lzhuf_decoder.h"
 #include "platform/platform.h"
 #include "scripted_host.h"
 #include "test_support.h"

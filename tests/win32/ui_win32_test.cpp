@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
-#include "core/progress.h"
-#include "core/ui_geometry.h"
+#include "install/progress.h"
 #include "pack/manifest.h"
 #include "pack/package_writer.h"
+#include "platform/paths.h"
 #include "shell/program_folder.h"
 #include "test_support.h"
 #include "ui/backdrop_window.h"
+#include "ui/geometry/ui_geometry.h"
 #include "ui/group_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/message_dialog.h"
@@ -587,8 +587,8 @@ TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheRun) {
         }
         EXPECT_EQ(question, "Really stop?");
         EXPECT_EQ(fileExists(joinPath(install.path(), "NOTES.TXT")), c.installed);
-        deleteFile(joinPath(install.path(), "NOTES.TXT"));
-        deleteFile(state.stagingPath);
+        tryDeleteFile(joinPath(install.path(), "NOTES.TXT"));
+        tryDeleteFile(state.stagingPath);
     }
 }
 
@@ -636,8 +636,8 @@ TEST_F(ProgressDialogTest, CancelWhileTheDiskPromptIsOpenStopsOnlyOnYes) {
         EXPECT_EQ(fileExists(joinPath(install.path(), "NOTES.TXT")), c.installed);
         EXPECT_EQ(state.keepGoing, 0);
         ASSERT_TRUE(fileExists(secondVolume));
-        deleteFile(joinPath(install.path(), "NOTES.TXT"));
-        deleteFile(state.stagingPath);
+        tryDeleteFile(joinPath(install.path(), "NOTES.TXT"));
+        tryDeleteFile(state.stagingPath);
     }
 }
 

@@ -1,9 +1,9 @@
-#include "core/ui_geometry.h"
+#include "ui/geometry/ui_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/progress.h"
+#include "install/progress.h"
 
 namespace orvanta {
 
