@@ -3,8 +3,8 @@
 run from a folder that anybody can write to.
 
   pe_check.py imports ALLOWED_LIST EXE...
-      Every DLL in each program's import table (and delay-load table) is an
-      `import` line of ALLOWED_LIST (tests/tools/allowed_dlls.txt).
+      Every DLL in each program's import table (and delay-load table) is a
+      `known` or `import` line of ALLOWED_LIST (tests/tools/allowed_dlls.txt).
   pe_check.py flags EXE...
       ASLR (DYNAMIC_BASE, with the base relocations present and not marked
       stripped), DEP (NX_COMPAT), HIGH_ENTROPY_VA for 64-bit programs,
@@ -13,8 +13,8 @@ run from a folder that anybody can write to.
   pe_check.py sources ALLOWED_LIST SOURCE_DIR
       No LoadLibrary call in our code outside platform/win32/system_library.cpp,
       and every name given to loadSystemLibrary is a `load` line of the list.
-  pe_check.py names ALLOWED_LIST
-      Prints every DLL name of the list, one a line (for the walk-through).
+  pe_check.py names ALLOWED_LIST KIND...
+      Prints the DLL names of those kinds (known, import, load), one a line.
   pe_check.py dlls EXE...
       Prints every DLL the programs import, one a line.
 
@@ -132,7 +132,7 @@ def pe_checksum(data, checksum_offset):
 
 def read_list(path):
     """{kind: {lower-case name: reason}} from the allowed list."""
-    entries = {"import": {}, "load": {}}
+    entries = {"known": {}, "import": {}, "load": {}}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
@@ -140,19 +140,20 @@ def read_list(path):
                 continue
             parts = line.split(None, 2)
             if len(parts) < 3 or parts[0] not in entries:
-                raise PeError("%s:%d: want 'import|load NAME REASON'" % (path, number))
+                raise PeError("%s:%d: want 'known|import|load NAME REASON'" % (path, number))
             entries[parts[0]][parts[1].lower()] = parts[2]
     return entries
 
 
 def check_imports(allowed_list, programs):
-    allowed = read_list(allowed_list)["import"]
+    entries = read_list(allowed_list)
+    allowed = dict(entries["known"], **entries["import"])
     problems = []
     for program in programs:
         names = PeFile(program).imported_dlls()
         for name in names:
             if name.lower() not in allowed:
-                problems.append("%s imports %s, which is not an `import` line of %s" %
+                problems.append("%s imports %s, which is no `known` or `import` line of %s" %
                                 (program, name, allowed_list))
         print("%s imports: %s" % (program, " ".join(names)))
     return problems
@@ -241,8 +242,9 @@ def main(argv):
                     print(name.split()[0])
             return 0
         elif argv[1] == "names":
-            for kind in read_list(argv[2]).values():
-                for name in kind:
+            entries = read_list(argv[2])
+            for kind in argv[3:]:
+                for name in entries[kind]:
                     print(name)
             return 0
         else:

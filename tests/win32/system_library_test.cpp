@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, SystemLibraryTest,
                          ::testing::Values(RouteCase{SystemLibraryRoute::Best, "Best"},
                                            RouteCase{SystemLibraryRoute::SearchFlag, "SearchFlag"},
                                            RouteCase{SystemLibraryRoute::FullPath, "FullPath"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param) { return std::string(param.param.name); });
 
 TEST(SystemLibrary, FlagsAreTheresWhereSetDefaultDllDirectoriesIs) {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");

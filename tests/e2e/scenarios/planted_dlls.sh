@@ -2,19 +2,26 @@
 # DLLs planted beside SETUP.EXE, as a web page can leave them in a Downloads
 # folder: copies of a marker DLL (marker_dll.cpp: loaded, it creates
 # "<its path>.loaded") under the names of system DLLs that programs are known
-# to pick up from their own folder, and under every name of our import tables
-# and of tests/tools/allowed_dlls.txt. WINEDLLOVERRIDES makes Wine prefer a
-# DLL found by the search path to its own, as Windows does for every DLL
-# outside its KnownDLLs. A whole installation (dialogs, progress, program
-# folder, run question) and an `orvanta.exe install` run from that folder
-# take none of them.
+# to pick up from their own folder, every name that tests/tools/allowed_dlls.txt
+# lets the programs import (other than KnownDLLs) or load, and every DLL of
+# their import tables that the list does not name. WINEDLLOVERRIDES makes
+# Wine prefer a DLL found by the search path to its own, as Windows does for
+# every DLL outside its KnownDLLs. A whole installation (dialogs, progress,
+# program folder, run question) and an `orvanta.exe install` run from that
+# folder take none of them.
 #
-# version.dll and uxtheme.dll are left out: under Wine both are loaded from
-# the program's folder before WinMain runs, whatever the program does (Wine's
-# user32 imports version.dll and loads uxtheme.dll at start; Windows' user32
-# does neither), so no program passes with them planted. uxtheme.dll is
-# covered by the search path that the programs narrow first, and both by the
-# import-table test (win.pe_imports).
+# Left out, because no program can pass with them under Wine:
+# - the KnownDLLs we import (kernel32, user32, gdi32, advapi32, shell32,
+#   ole32, msvcrt): Wine 8 has no KnownDLLs, and with the override takes each
+#   from the program's folder to resolve the import table, before any code of
+#   the program runs (measured with orvanta.exe --version: a planted
+#   kernel32.dll stops the start, msvcrt.dll aborts it, the others load).
+#   Windows maps them from its system folder whatever the search order; the
+#   import-table test (win.pe_imports) holds the programs to that list.
+# - version.dll and uxtheme.dll: Wine's own user32 imports version.dll and
+#   loads uxtheme.dll at start, from the program's folder; Windows' user32
+#   does neither. uxtheme.dll is covered by the search path that the programs
+#   narrow first, and both by win.pe_imports.
 source "$(dirname "$0")/../lib.sh"
 e2e_begin planted_dlls
 
@@ -36,12 +43,15 @@ make_package
 cp "$E2E_ORVANTA_EXE" "$PKG_DIR/orvanta.exe"
 
 # The names: DLLs that Windows programs have been caught loading from their
-# folder, every DLL our programs import, and every one the list allows.
+# folder, the list's non-KnownDLL imports and run-time loads, and any import
+# that the list does not name.
 names=(dwmapi.dll cryptbase.dll bcrypt.dll profapi.dll userenv.dll propsys.dll textshaping.dll)
-imported=$("${pe_check[@]}" dlls "$PKG_DIR/SETUP.EXE" "$PKG_DIR/orvanta.exe")
-listed=$("${pe_check[@]}" names "$E2E_SOURCE_DIR/../tools/allowed_dlls.txt")
-for name in $imported $listed; do
-    names+=("$(tr 'A-Z' 'a-z' <<<"$name")")
+allowed=$E2E_SOURCE_DIR/../tools/allowed_dlls.txt
+known=$("${pe_check[@]}" names "$allowed" known)
+for name in $("${pe_check[@]}" names "$allowed" import load) \
+    $("${pe_check[@]}" dlls "$PKG_DIR/SETUP.EXE" "$PKG_DIR/orvanta.exe"); do
+    name=$(tr 'A-Z' 'a-z' <<<"$name")
+    grep -qxF "$name" <<<"$known" || names+=("$name")
 done
 mapfile -t names < <(printf '%s\n' "${names[@]}" | sort -u | grep -vx -e version.dll -e uxtheme.dll)
 for name in "${names[@]}"; do
@@ -50,7 +60,7 @@ done
 overrides="$WINEDLLOVERRIDES;$(IFS=,; echo "${names[*]%.dll}")=n,b"
 log "planted: ${names[*]}"
 
-markers() { (cd "$PKG_DIR" && ls -- *.loaded 2>/dev/null | tr '\n' ' '); }
+markers() { find "$PKG_DIR" -maxdepth 1 -name '*.loaded' -printf '%f ' 2>/dev/null || true; }
 check_no_markers() { # WHEN
     local found
     found=$(markers)
