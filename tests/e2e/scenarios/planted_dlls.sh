@@ -77,18 +77,26 @@ cp "$E2E_MARKER_DLL" "$E2E_WORK/probe/version.dll"
 [ -e "$E2E_WORK/probe/version.dll.loaded" ] ||
     fail "a planted version.dll left no marker: the marker DLL or the overrides do not work"
 
+# wait_step TIMEOUT_MS WHAT SELECTOR...: wait_for, naming the markers when
+# the step does not come (a planted DLL that was taken may crash the program).
+wait_step() {
+    local timeout=$1 what=$2
+    shift 2
+    drv wait "$@" "$timeout" >/dev/null ||
+        fail "no $what within $((timeout / 1000)) s; planted DLLs loaded: $(markers)"
+    log "$what"
+}
+
 # 1. The installer, every step.
 (cd "$PKG_DIR" && WINEDLLOVERRIDES=$overrides exec "$E2E_WINE" SETUP.EXE) \
     >"$E2E_WORK/setup.log" 2>&1 &
 E2E_SETUP_PID=$!
 caption=${TEXT[dialogCaption]}
-drv wait -i 104 "$caption" 30000 >/dev/null ||
-    fail "no MAIN dialog within 30 s (markers: $(markers); exit: $(kill -0 $E2E_SETUP_PID 2>/dev/null && echo running || echo ended))"
-log "MAIN dialog"
+wait_step 30000 "MAIN dialog" -i 104 "$caption"
 drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
-wait_for 120000 "GROUP dialog" -i 102 "$caption"
+wait_step 120000 "GROUP dialog" -i 102 "$caption"
 drv press -i 102 "$caption" 1
-wait_for 30000 "run question" -i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption"
+wait_step 30000 "run question" -i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption"
 drv press -i 101 -x 102 "$caption" 1
 wait_setup 30
 check_eq "$SETUP_STATUS" 0 "SETUP.EXE exit code"
