@@ -8,8 +8,11 @@
 
 #include "app/win32_installer_ui.h"
 #include "install/installer_sequence.h"
+#include "platform/library_search.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Before anything loads a DLL: this program runs from a Downloads folder.
+    orvanta::platform::restrictLibrarySearch();
     // The manifest asks for Common Controls 6; this registers its classes so
     // that the dialogs' buttons and edit fields are drawn with the system's
     // visual style.

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "cli/version.h"
+#include "platform/library_search.h"
 
 namespace orvanta::cli {
 
@@ -111,6 +112,9 @@ std::string parseFailure(const CLI::App *app, const CLI::Error &error) {
 } // namespace orvanta::cli
 
 int main(int argc, char **argv) {
+    // Before anything loads a DLL: orvanta.exe install may run from a
+    // Downloads folder too.
+    orvanta::platform::restrictLibrarySearch();
     using namespace orvanta::cli;
     // Named here, so that usage lines show "orvanta" and not the path it was
     // started by.

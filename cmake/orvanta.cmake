@@ -27,6 +27,30 @@ if(WIN32)
     add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501)
 endif()
 
+# The image defences of a shipped Windows program, for a program run from a
+# folder that anybody can write to: ASLR with the relocations kept
+# (--dynamicbase), DEP (--nxcompat), a 64-bit address space for ASLR to use
+# (--high-entropy-va, 64-bit only), no compatibility shims for Terminal
+# Server (--tsaware); and the PE checksum, which GNU ld leaves 0, written
+# after the last step that changes the file. The 32-bit images have no
+# SafeSEH table and neither width a Control Flow Guard table: GNU ld and GCC
+# make neither (docs/packages.md, Security). tests/tools/pe_check.py checks
+# the result.
+function(orvanta_hardened_program target)
+    target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/pe_checksum.py
+                $<TARGET_FILE:${target}>
+        COMMENT "Writing the PE checksum of ${target}"
+        VERBATIM)
+endfunction()
+if(WIN32)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
 # CLI11 and toml++ are header-only. Debian puts them in /usr/include, which the
 # cross compiler must not search as a whole, so the Windows build copies just
 # those two trees next to its binaries.

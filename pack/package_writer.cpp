@@ -10,6 +10,7 @@
 #include "install/entry_safety.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
+#include "platform/hash.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
@@ -156,9 +157,11 @@ public:
         std::vector<VolumeDigest> result(volumes_.size());
         for (std::size_t i = 0; i < volumes_.size(); ++i) {
             result[i].length = static_cast<std::uint32_t>(volumes_[i]->written());
-            if (!hashes_[i]->finish(result[i].sha256))
+            if (!hashes_[i]->finish(result[i].sha256)) {
+                const std::string why = platform::sha256Unavailable();
                 throw EPackError(OutputFile::shown(volumes_[i]->path()) +
-                                 ": cannot compute its SHA-256");
+                                 ": cannot compute its SHA-256" + (why.empty() ? "" : ": " + why));
+            }
         }
         return result;
     }

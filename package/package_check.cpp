@@ -8,6 +8,7 @@
 #include "format/volume_name.h"
 #include "install/entry_safety.h"
 #include "install/install_state.h"
+#include "platform/hash.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 
@@ -335,8 +336,11 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
             return problemOf(Kind::Damaged, path,
                              "content differs from the package's record (a damaged or swapped "
                              "volume)");
-        case VolumeCheck::HashFailed:
-            return problemOf(Kind::Unreadable, path, "cannot compute its SHA-256");
+        case VolumeCheck::HashFailed: {
+            const std::string why = platform::sha256Unavailable();
+            return problemOf(Kind::Unreadable, path,
+                             "cannot compute its SHA-256" + (why.empty() ? "" : ": " + why));
+        }
         case VolumeCheck::ReadFailed:
             return problemOf(Kind::Unreadable, path, "cannot read");
         }

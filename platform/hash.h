@@ -1,11 +1,12 @@
 #pragma once
 // SHA-256 through the operating system's own implementation: CNG (bcrypt.dll,
-// Windows Vista and later) on Windows, libcrypto on POSIX. Nothing here is
-// computed by our own code.
+// Windows Vista and later, loaded from the system folder only) on Windows,
+// libcrypto on POSIX. Nothing here is computed by our own code.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace orvanta::platform {
 
@@ -33,5 +34,10 @@ private:
 #endif
     bool failed_ = false;
 };
+
+// Why this system offers no SHA-256 at all, for the message after a failed
+// finish(): "bcrypt.dll cannot be loaded from the system folder (...)". Empty
+// when the system's hash is there (a failure was then one on the way).
+std::string sha256Unavailable();
 
 } // namespace orvanta::platform

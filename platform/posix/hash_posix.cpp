@@ -32,4 +32,8 @@ bool Sha256::finish(Sha256Digest &digest) {
     return !failed_;
 }
 
+std::string sha256Unavailable() {
+    return {}; // libcrypto is linked in
+}
+
 } // namespace orvanta::platform
