@@ -206,10 +206,14 @@ TEST_F(ManifestTest, ErrorsNameTheManifestTheLineAndTheKey) {
          "source or folder"},
         {"name = \"D\"\n[[files]]\nsubdir = \"X\"", "pkg.toml:2: files: each entry needs either "
                                                     "source or folder"},
+#ifndef _WIN32
+        // A backslash separates levels on Windows, and only there.
         {"name = \"D\"\n[[files]]\nsource = \"docs\\\\a.txt\"",
-         "files.source: cannot find " + (base() / "docs\\a.txt").u8string() +
-             " (No such file or directory); write / between folders, and give the folder it "
+         "files.source: cannot find " + (base() / "docs\\a.txt").u8string() + " (" +
+             platform::systemErrorText(platform::ERR_FILE_NOT_FOUND) +
+             "); write / between folders, and give the folder it "
              "goes to in subdir"},
+#endif
         {"name = \"D\"\n[[files]]\nsource = \"docs\"",
          "pkg.toml:3: files.source: " + (base() / "docs").u8string() +
              " is a folder; give it as folder = \"docs\""},
@@ -218,7 +222,7 @@ TEST_F(ManifestTest, ErrorsNameTheManifestTheLineAndTheKey) {
              " is a file, not a folder; give it as source = \"readme.txt\""},
         {"name = \"D\"\n[[files]]\nfolder = \"nodocs\"",
          "pkg.toml:3: files.folder: cannot find the folder " + (base() / "nodocs").u8string() +
-             " (No such file or directory)"},
+             " (" + platform::systemErrorText(platform::ERR_FILE_NOT_FOUND) + ")"},
         {"name = \"D\"\n[[files]]\nfolder = \"docs\"\nexclude = [\"a.txt\", \"sub\\\\*.txt\"]",
          "pkg.toml:4: files.exclude: \"sub\\*.txt\" holds a backslash; write / between levels"},
         {"name = \"D\"\n[[files]]\nfolder = \"docs\"\nexclude = \"*.txt\"",
