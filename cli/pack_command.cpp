@@ -1,5 +1,5 @@
 // orvanta pack MANIFEST [-o OUTDIR] [--stub PATH] [--define NAME=VALUE]... [--dry-run]
-//              [--no-integrity] [--sign-command 'CMD {}']
+//              [--no-integrity] [--sign-command 'CMD {}'] [-q | -v]
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@ struct PackArguments {
     bool noIntegrity = false;
     std::string signCommand;
     bool quiet = false;
+    bool verbose = false;
 };
 
 // Runs the user's sign command on the finished SETUP.EXE; a failure fails the
@@ -104,6 +105,46 @@ std::optional<std::int64_t> sourceDateEpoch() {
     return parseSourceDateEpoch(value);
 }
 
+std::string counted(std::size_t count, const char *thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// What each folder entry takes and leaves out; with paths, each of them in
+// the order of the walk, "+" taken, "-" left out and why.
+void printFolderWalks(const Manifest &manifest, bool paths) {
+    for (const FolderWalk &walk : manifest.folderWalks) {
+        std::size_t taken = 0;
+        std::size_t filesLeft = 0;
+        std::size_t foldersLeft = 0;
+        for (const FolderWalkItem &item : walk.items) {
+            if (item.leftOutBy.empty())
+                ++taken;
+            else if (item.path.back() == '/')
+                ++foldersLeft;
+            else
+                ++filesLeft;
+        }
+        std::string leftOut = "nothing";
+        if (filesLeft + foldersLeft > 0) {
+            leftOut = counted(filesLeft, "file");
+            if (foldersLeft > 0)
+                leftOut = (filesLeft > 0 ? leftOut + " and " : "") + counted(foldersLeft, "folder");
+        }
+        std::printf("%s: folder %s: takes %s, leaves out %s\n", walk.where.c_str(),
+                    printable(walk.folder).c_str(), counted(taken, "file").c_str(),
+                    leftOut.c_str());
+        if (!paths)
+            continue;
+        for (const FolderWalkItem &item : walk.items) {
+            if (item.leftOutBy.empty())
+                std::printf("  + %s\n", printable(item.path).c_str());
+            else
+                std::printf("  - %s (%s)\n", printable(item.path).c_str(),
+                            printable(item.leftOutBy).c_str());
+        }
+    }
+}
+
 // Compresses without writing and says how many volumes the manifest's
 // volumeSize makes; more than a package can have fails as pack would.
 int runDryRun(const Manifest &manifest, const PackProgress &progress, ProgressLine &bar) {
@@ -128,8 +169,17 @@ int runPack(const PackArguments &arguments) {
     const std::string stub = arguments.dryRun ? std::string() : findStub(arguments.stub);
     catchInterrupts();
     try {
+        const PackOutput output{std::filesystem::path(arguments.outputDir), writtenByPack};
         const Manifest manifest = loadManifest(std::filesystem::path(arguments.manifest),
-                                               parseDefines(arguments.defines));
+                                               parseDefines(arguments.defines), output);
+        for (const std::string &warning : manifest.warnings)
+            std::fprintf(stderr, "orvanta: warning: %s\n", printable(warning).c_str());
+        if (!arguments.quiet)
+            for (const std::string &note : manifest.notes)
+                std::fprintf(stderr, "orvanta: note: %s\n", printable(note).c_str());
+        if (arguments.dryRun || arguments.verbose)
+            printFolderWalks(manifest, arguments.verbose);
+        std::fflush(stdout);
         if (manifest.files.empty())
             throw CommandError{manifest.shownPath +
                                    ": the package has no files; give at least one [[files]] "
@@ -189,7 +239,13 @@ void addPackCommand(CLI::App &parent, int &exitStatus) {
     command->add_option("--sign-command", arguments->signCommand,
                         "CMD {}: a shell command run on the finished SETUP.EXE, {} standing for "
                         "its path, to sign it; when it fails, no package is left");
-    command->add_flag("-q,--quiet", arguments->quiet, "no progress bar");
+    CLI::Option *quiet =
+        command->add_flag("-q,--quiet", arguments->quiet, "no progress bar and no notes");
+    command
+        ->add_flag("-v,--verbose", arguments->verbose,
+                   "list what each folder entry takes and leaves out, path by path (--dry-run "
+                   "alone counts them)")
+        ->excludes(quiet);
     command->callback([arguments, &exitStatus] { exitStatus = runPack(*arguments); });
 }
 

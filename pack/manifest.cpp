@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <system_error>
@@ -11,7 +10,9 @@
 
 #include "format/codepage.h"
 #include "install/entry_safety.h"
+#include "pack/nearest_word.h"
 #include "pack/pack_error.h"
+#include "pack/path_pattern.h"
 #include "pack/setup_block_writer.h"
 #include "platform/platform.h"
 
@@ -24,7 +25,8 @@ namespace {
 constexpr const char *TOP_KEYS[] = {"name",       "mainProgram", "volumeSize",
                                     "release",    "gradientTop", "gradientBottom",
                                     "titleColor", "texts",       "files"};
-constexpr const char *FILE_KEYS[] = {"source", "folder", "name", "subdir", "overwrite"};
+constexpr const char *FILE_KEYS[] = {"source",    "folder",  "name",   "subdir",
+                                     "overwrite", "exclude", "include"};
 constexpr const char *NOT_IN_FILE_NAMES = "\\/:*?\"<>|";
 
 // True when text, written without quotes, is a TOML date or date-time.
@@ -40,8 +42,18 @@ bool isTomlDate(const std::string &text) {
 
 class Reader {
 public:
-    Reader(std::string shownPath, const fs::path &baseDir, const ManifestDefines &defines)
-        : shownPath_(std::move(shownPath)), baseDir_(baseDir), defines_(defines) {}
+    Reader(std::string shownPath, const fs::path &baseDir, const ManifestDefines &defines,
+           const PackOutput &output)
+        : shownPath_(std::move(shownPath)), baseDir_(baseDir), defines_(defines), output_(output) {
+        std::error_code error;
+        if (!output_.folder.empty() && !fs::is_directory(output_.folder, error))
+            output_.folder.clear();
+    }
+
+    std::string location(const toml::source_region &where) const {
+        return where.begin.line > 0 ? shownPath_ + ":" + std::to_string(where.begin.line)
+                                    : shownPath_;
+    }
 
     [[noreturn]] void fail(const toml::source_region &where, const std::string &key,
                            const std::string &problem) const {
@@ -55,9 +67,13 @@ public:
                    const std::string &prefix) const {
         for (auto &&[key, node] : table) {
             const std::string name(key.str());
-            if (std::find_if(allowed, allowed + count, [&](const char *k) { return name == k; }) ==
+            if (std::find_if(allowed, allowed + count, [&](const char *k) { return name == k; }) !=
                 allowed + count)
-                fail(key.source(), prefix + name, "unknown key");
+                continue;
+            const std::string nearest =
+                nearestWord(name, std::vector<std::string>(allowed, allowed + count));
+            fail(key.source(), prefix + name,
+                 nearest.empty() ? "unknown key" : "unknown key; did you mean '" + nearest + "'?");
         }
     }
 
@@ -244,18 +260,46 @@ public:
         std::string nameKey;
     };
 
+    // Why a path the manifest names (given: as it is written there) is not
+    // there, in the system's words; a backslash, which is no separator on
+    // every system, gets the way to write it.
+    std::string notFound(const fs::path &path, const std::error_code &error,
+                         const std::string &given, const char *what = "") const {
+        if (error == std::errc::too_many_symbolic_link_levels)
+            return path.u8string() + ": symbolic-link loop (" + error.message() + ")";
+        std::string message =
+            "cannot find " + (what + path.u8string()) + " (" +
+            (error ? error.message() : platform::systemErrorText(platform::ERR_FILE_NOT_FOUND)) +
+            ")";
+        if (given.find('\\') != std::string::npos)
+            message += "; write / between folders, and give the folder it goes to in subdir";
+        return message;
+    }
+
     void addFile(Manifest &manifest, const fs::path &source, std::string name, std::string dir,
                  bool overwrite, const toml::source_region &at, const std::string &key,
-                 const TargetKeys &target) const {
+                 const TargetKeys &target, const std::string &given = {}) const {
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
         if (error || !fs::exists(status))
-            fail(at, key, "cannot find " + source.u8string());
+            fail(at, key, notFound(source, error, given));
+        if (fs::is_directory(status))
+            fail(at, key,
+                 source.u8string() + " is a folder; give it as folder = \"" + given + "\"");
         if (!fs::is_regular_file(status))
             fail(at, key, source.u8string() + " is not a regular file");
         const std::uint64_t size = fs::file_size(source, error);
         if (error)
-            fail(at, key, "cannot read " + source.u8string() + ": " + error.message());
+            fail(at, key, "cannot read " + source.u8string() + " (" + error.message() + ")");
+        // Unreadable now is unreadable when packing: say so at its line.
+        platform::FileHandle handle = platform::INVALID_FILE;
+        const std::uint32_t code =
+            platform::openFile(platform::fromNativePath(source.u8string()), platform::Access::Read,
+                               platform::Share::Read, platform::Disposition::OpenExisting, handle);
+        if (code != 0)
+            fail(at, key,
+                 "cannot read " + source.u8string() + " (" + platform::systemErrorText(code) + ")");
+        platform::closeFile(handle);
         ManifestFile file;
         file.source = source;
         file.sourceShown = source.u8string();
@@ -272,43 +316,220 @@ public:
         manifest.files.push_back(std::move(file));
     }
 
+    // A pattern of a folder entry, and whether the walk met a path it matches.
+    struct EntryPattern {
+        PathPattern pattern;
+        const toml::node *node;
+        bool matched = false;
+    };
+
+    // What the walk of one folder entry carries along.
+    struct Walk {
+        std::vector<EntryPattern> excludes;
+        std::vector<EntryPattern> includes; // none: every file
+        bool topIsOutput = false;           // pack writes into the entry's folder itself
+        std::vector<fs::path> above;        // the folders being walked, outermost first
+        FolderWalk report;
+        std::vector<std::string> ownOutput; // left out as what pack writes
+    };
+
+    std::vector<EntryPattern> patterns(const toml::table &entry, const std::string &key) const {
+        std::vector<EntryPattern> out;
+        const toml::node *node = entry.get(key);
+        if (!node)
+            return out;
+        const std::string shownKey = "files." + key;
+        const toml::array *array = node->as_array();
+        if (!array)
+            fail(node->source(), shownKey,
+                 "must be an array of patterns, such as [\"*.bak\", \".git/\"]");
+        if (array->empty() && key == "include")
+            fail(node->source(), shownKey,
+                 "takes nothing from the folder; give a pattern, or leave include out");
+        for (const toml::node &element : *array) {
+            const auto *value = element.as_string();
+            if (!value)
+                fail(element.source(), shownKey, "every pattern must be a string");
+            const std::string pattern = expand(value->get(), element, shownKey);
+            const std::string problem = PathPattern::problemOf(pattern);
+            if (!problem.empty())
+                fail(element.source(), shownKey, problem);
+            out.push_back({PathPattern(pattern), &element, false});
+        }
+        return out;
+    }
+
+    // Why the walk leaves a path out; empty when it takes it. Every pattern
+    // is tried, so that each one that matches something counts as used.
+    std::string leftOutBy(Walk &walk, const std::string &path, bool folder,
+                          const fs::path &real) const {
+        std::string reason;
+        for (EntryPattern &exclude : walk.excludes) {
+            if (exclude.pattern.matches(path, folder)) {
+                exclude.matched = true;
+                if (reason.empty())
+                    reason = "exclude \"" + exclude.pattern.text() + "\"";
+            }
+        }
+        bool included = walk.includes.empty() || folder;
+        for (EntryPattern &include : walk.includes) {
+            if (include.pattern.matches(path, folder)) {
+                include.matched = true;
+                included = true;
+            }
+        }
+        if (!reason.empty())
+            return reason;
+        std::error_code error;
+        const bool ownOutput =
+            folder ? !output_.folder.empty() && fs::equivalent(real, output_.folder, error)
+                   : walk.topIsOutput && path.find('/') == std::string::npos && output_.ownFile &&
+                         output_.ownFile(path);
+        if (ownOutput) {
+            walk.ownOutput.push_back(folder ? path + "/" : path);
+            return "written by pack";
+        }
+        return included ? std::string() : "no include pattern";
+    }
+
+    // A pattern that matches path alone: one without "/" would match the
+    // name at every level.
+    static std::string patternFor(const std::string &path) {
+        return path.find('/') == std::string::npos ? "/" + path : path;
+    }
+
     // Files of a folder in byte order of their names, then its sub-folders in
-    // the same order, each after the files of its parent.
-    void addFolder(Manifest &manifest, const fs::path &folder, const std::string &dir,
-                   bool overwrite, const toml::source_region &at, const std::string &key,
+    // the same order, each after the files of its parent. Links are
+    // followed; a folder met again below itself is a loop.
+    void addFolder(Manifest &manifest, Walk &walk, const fs::path &folder,
+                   const std::string &relative, const std::string &dir, bool overwrite,
+                   const toml::source_region &at, const std::string &key,
                    const TargetKeys &target) const {
         std::vector<fs::path> files;
         std::vector<fs::path> folders;
         std::error_code error;
         fs::directory_iterator it(folder, error);
         if (error)
-            fail(at, key, "cannot read the folder " + folder.u8string() + ": " + error.message());
+            fail(at, key,
+                 "cannot read the folder " + folder.u8string() + " (" + error.message() + ")");
         for (; it != fs::directory_iterator(); it.increment(error)) {
-            if (it->is_directory(error))
+            std::error_code kind;
+            if (it->is_directory(kind))
                 folders.push_back(it->path());
             else
                 files.push_back(it->path());
         }
         if (error)
-            fail(at, key, "cannot read the folder " + folder.u8string() + ": " + error.message());
+            fail(at, key,
+                 "cannot read the folder " + folder.u8string() + " (" + error.message() + ")");
         const auto byName = [](const fs::path &a, const fs::path &b) {
             return a.filename().u8string() < b.filename().u8string();
         };
         std::sort(files.begin(), files.end(), byName);
         std::sort(folders.begin(), folders.end(), byName);
+        walk.above.push_back(folder);
         for (const fs::path &file : files) {
             const std::string shown = file.u8string();
+            const std::string path =
+                (relative.empty() ? "" : relative + "/") + file.filename().u8string();
+            const std::string reason = leftOutBy(walk, path, false, file);
+            walk.report.items.push_back({path, reason});
+            if (!reason.empty())
+                continue;
+            std::error_code linkError;
+            if (fs::is_symlink(fs::symlink_status(file, linkError)) &&
+                !fs::exists(fs::status(file, error))) {
+                const std::string way =
+                    "; leave it out with exclude = [\"" + patternFor(path) + "\"]";
+                if (error == std::errc::too_many_symbolic_link_levels)
+                    fail(at, key,
+                         "symbolic-link loop at " + shown + " (" + error.message() + ")" + way);
+                fail(at, key,
+                     "the symbolic link " + shown + " leads to nothing (" +
+                         (error ? error.message()
+                                : platform::systemErrorText(platform::ERR_FILE_NOT_FOUND)) +
+                         ")" + way);
+            }
             addFile(manifest, file, fileName(file.filename().u8string(), at, key + " " + shown),
                     dir, overwrite, at, key, target);
+            manifest.files.back().folderPath = path;
         }
         for (const fs::path &sub : folders) {
             const std::string shown = sub.u8string();
+            const std::string path =
+                (relative.empty() ? "" : relative + "/") + sub.filename().u8string();
+            const std::string reason = leftOutBy(walk, path, true, sub);
+            if (!reason.empty()) {
+                walk.report.items.push_back({path + "/", reason});
+                continue;
+            }
+            std::error_code linkError;
+            if (fs::is_symlink(fs::symlink_status(sub, linkError))) {
+                for (const fs::path &above : walk.above) {
+                    std::error_code same;
+                    if (fs::equivalent(sub, above, same))
+                        fail(at, key,
+                             "symbolic-link loop: " + shown + " leads back to " + above.u8string() +
+                                 "; leave it out with exclude = [\"" + patternFor(path) + "\"]");
+                }
+            }
             const std::string name = fileName(sub.filename().u8string(), at, key + " " + shown);
             const std::string subDir = dir.empty() ? name : dir + "\\" + name;
             if (subDir.size() > MAX_BLOCK_STRING)
                 fail(at, key, shown + ": its subdir would exceed 255 bytes");
-            addFolder(manifest, sub, subDir, overwrite, at, key, target);
+            addFolder(manifest, walk, sub, path, subDir, overwrite, at, key, target);
         }
+        walk.above.pop_back();
+    }
+
+    // Names at most a few of the paths, and how many there are.
+    static std::string someOf(const std::vector<std::string> &paths) {
+        constexpr std::size_t SHOWN = 4;
+        std::string out;
+        for (std::size_t i = 0; i < paths.size() && i < SHOWN; ++i)
+            out += (i ? ", " : "") + paths[i];
+        if (paths.size() > SHOWN)
+            out += ", ... (" + std::to_string(paths.size()) + " in all)";
+        return out;
+    }
+
+    void folderEntry(Manifest &manifest, const toml::table &entry, const std::string &folder,
+                     const std::string &dir, bool overwrite) const {
+        if (entry.get("name"))
+            fail(where(entry, "name"), "files.name", "a folder entry takes its files' names");
+        const toml::source_region &at = where(entry, "folder");
+        const fs::path path = baseDir_ / fs::u8path(folder);
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (error || !fs::exists(status))
+            fail(at, "files.folder", notFound(path, error, folder, "the folder "));
+        if (fs::is_regular_file(status))
+            fail(at, "files.folder",
+                 path.u8string() + " is a file, not a folder; give it as source = \"" + folder +
+                     "\"");
+        if (!fs::is_directory(status))
+            fail(at, "files.folder", path.u8string() + " is not a folder");
+        Walk walk;
+        walk.excludes = patterns(entry, "exclude");
+        walk.includes = patterns(entry, "include");
+        walk.report.where = location(at);
+        walk.report.folder = path.u8string();
+        walk.topIsOutput = !output_.folder.empty() && fs::equivalent(path, output_.folder, error);
+        // A folder's own levels become subdir levels: the folder key
+        // holds the fault of any of them.
+        const TargetKeys target{&at, "files.folder", &at, "files.folder"};
+        addFolder(manifest, walk, path, "", dir, overwrite, at, "files.folder", target);
+        for (const auto &[list, key] : {std::pair{&walk.excludes, "files.exclude"},
+                                        std::pair{&walk.includes, "files.include"}})
+            for (const EntryPattern &pattern : *list)
+                if (!pattern.matched)
+                    manifest.warnings.push_back(location(pattern.node->source()) + ": " + key +
+                                                ": \"" + pattern.pattern.text() +
+                                                "\" matches nothing in " + path.u8string());
+        if (!walk.ownOutput.empty())
+            manifest.notes.push_back(walk.report.where + ": files.folder: leaves out what pack " +
+                                     "writes: " + someOf(walk.ownOutput));
+        manifest.folderWalks.push_back(std::move(walk.report));
     }
 
     void fileEntry(Manifest &manifest, const toml::table &entry) const {
@@ -317,7 +538,12 @@ public:
         bool hasFolder = false;
         const std::string source = text(entry, "source", "files.source", "", &hasSource);
         const std::string folder = text(entry, "folder", "files.folder", "", &hasFolder);
-        if (hasSource == hasFolder)
+        if (hasSource && hasFolder)
+            fail(where(entry, "folder"), "files.folder",
+                 "this entry gives source too (line " +
+                     std::to_string(where(entry, "source").begin.line) +
+                     "); an entry takes either source or folder");
+        if (!hasSource && !hasFolder)
             fail(entry.source(), "files", "each entry needs either source or folder");
         bool overwrite = true;
         if (const toml::node *node = entry.get("overwrite")) {
@@ -329,22 +555,18 @@ public:
         const std::string dir = subdir(text(entry, "subdir", "files.subdir", ""),
                                        where(entry, "subdir"), "files.subdir");
         if (hasFolder) {
-            if (entry.get("name"))
-                fail(where(entry, "name"), "files.name", "a folder entry takes its files' names");
-            const fs::path path = baseDir_ / fs::u8path(folder);
-            std::error_code error;
-            if (!fs::is_directory(path, error))
-                fail(where(entry, "folder"), "files.folder",
-                     "cannot find the folder " + path.u8string());
-            // A folder's own levels become subdir levels: the folder key
-            // holds the fault of any of them.
-            const TargetKeys target{&where(entry, "folder"), "files.folder",
-                                    &where(entry, "folder"), "files.folder"};
-            addFolder(manifest, path, dir, overwrite, where(entry, "folder"), "files.folder",
-                      target);
+            folderEntry(manifest, entry, folder, dir, overwrite);
             return;
         }
+        for (const char *key : {"exclude", "include"})
+            if (entry.get(key))
+                fail(where(entry, key), std::string("files.") + key,
+                     "only a folder entry takes patterns");
         const fs::path path = baseDir_ / fs::u8path(source);
+        // Said before the name taken from it is refused for its backslash.
+        std::error_code error;
+        if (source.find('\\') != std::string::npos && !fs::exists(path, error))
+            fail(where(entry, "source"), "files.source", notFound(path, error, source));
         bool hasName = false;
         const std::string nameText =
             text(entry, "name", "files.name", path.filename().u8string(), &hasName);
@@ -354,7 +576,7 @@ public:
                                 entry.get("subdir") ? "files.subdir" : "files." + nameKey,
                                 &where(entry, nameKey), "files." + nameKey};
         addFile(manifest, path, name, dir, overwrite, where(entry, "source"), "files.source",
-                target);
+                target, source);
     }
 
     Manifest read(const toml::table &root) const {
@@ -409,15 +631,17 @@ public:
         const toml::array *entries = files ? files->as_array() : nullptr;
         if (files && !entries)
             fail(files->source(), "files", "must be an array of tables ([[files]])");
+        std::vector<const toml::table *> rowEntries; // the entry of each row
         if (entries) {
             for (const toml::node &node : *entries) {
                 const toml::table *entry = node.as_table();
                 if (!entry)
                     fail(node.source(), "files", "every entry must be a table ([[files]])");
                 fileEntry(manifest, *entry);
+                rowEntries.resize(manifest.files.size(), entry);
             }
         }
-        checkTargets(manifest, root);
+        checkTargets(manifest, root, rowEntries);
 
         const std::string mainProgram = text(root, "mainProgram", "mainProgram", "");
         if (!mainProgram.empty()) {
@@ -434,17 +658,31 @@ public:
         return manifest;
     }
 
-    // Two rows with one target would leave only one of them installed.
-    void checkTargets(const Manifest &manifest, const toml::table &root) const {
-        std::map<std::string, const ManifestFile *> seen;
-        for (const ManifestFile &file : manifest.files) {
+    // Two rows with one target would leave only one of them installed. When
+    // a folder entry brought one of them, its exclude is the way out, and
+    // the message points there.
+    void checkTargets(const Manifest &manifest, const toml::table &root,
+                      const std::vector<const toml::table *> &rowEntries) const {
+        std::map<std::string, std::size_t> seen;
+        for (std::size_t row = 0; row < manifest.files.size(); ++row) {
+            const ManifestFile &file = manifest.files[row];
             const std::string target = platform::upperCaseAnsi(
                 file.subdir.empty() ? file.name : file.subdir + "\\" + file.name);
-            const auto [it, added] = seen.emplace(target, &file);
-            if (!added)
-                fail(where(root, "files"), "files",
-                     file.sourceShown + " and " + it->second->sourceShown +
-                         " would both be installed as " + windows1252ToUtf8(target));
+            const auto [it, added] = seen.emplace(target, row);
+            if (added)
+                continue;
+            const std::size_t earlier = it->second;
+            const std::string problem = file.sourceShown + " and " +
+                                        manifest.files[earlier].sourceShown +
+                                        " would both be installed as " + windows1252ToUtf8(target);
+            std::size_t leave = earlier;
+            if (manifest.files[leave].folderPath.empty())
+                leave = row;
+            if (manifest.files[leave].folderPath.empty())
+                fail(where(root, "files"), "files", problem);
+            fail(where(*rowEntries[leave], "folder"), "files.folder",
+                 problem + "; leave one out with exclude = [\"" +
+                     patternFor(manifest.files[leave].folderPath) + "\"]");
         }
     }
 
@@ -452,6 +690,7 @@ private:
     std::string shownPath_;
     fs::path baseDir_;
     const ManifestDefines &defines_;
+    PackOutput output_;
 };
 
 } // namespace
@@ -480,7 +719,7 @@ SetupTexts defaultTexts(const std::string &packageName) {
 }
 
 Manifest parseManifest(std::string_view text, const std::string &shownPath, const fs::path &baseDir,
-                       const ManifestDefines &defines) {
+                       const ManifestDefines &defines, const PackOutput &output) {
     toml::table root;
     try {
         root = toml::parse(text, shownPath);
@@ -490,20 +729,36 @@ Manifest parseManifest(std::string_view text, const std::string &shownPath, cons
             message += ":" + std::to_string(e.source().begin.line);
         throw EPackError(message + ": " + std::string(e.description()));
     }
-    return Reader(shownPath, baseDir, defines).read(root);
+    return Reader(shownPath, baseDir, defines, output).read(root);
 }
 
-Manifest loadManifest(const fs::path &path, const ManifestDefines &defines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EPackError(path.u8string() + ": cannot open the manifest");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EPackError(path.u8string() + ": cannot read the manifest");
+Manifest loadManifest(const fs::path &path, const ManifestDefines &defines,
+                      const PackOutput &output) {
+    const std::string shown = path.u8string();
+    platform::FileHandle handle = platform::INVALID_FILE;
+    std::uint32_t code =
+        platform::openFile(platform::fromNativePath(shown), platform::Access::Read,
+                           platform::Share::Read, platform::Disposition::OpenExisting, handle);
+    if (code != 0)
+        throw EPackError(shown + ": cannot open the manifest (" + platform::systemErrorText(code) +
+                         ")");
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        std::uint32_t got = 0;
+        code = platform::readFile(handle, buffer, sizeof buffer, got);
+        if (code != 0 || got == 0)
+            break;
+        text.append(buffer, got);
+    }
+    platform::closeFile(handle);
+    if (code != 0)
+        throw EPackError(shown + ": cannot read the manifest (" + platform::systemErrorText(code) +
+                         ")");
     fs::path baseDir = path.parent_path();
     if (baseDir.empty())
         baseDir = ".";
-    return parseManifest(text, path.u8string(), baseDir, defines);
+    return parseManifest(text, shown, baseDir, defines, output);
 }
 
 } // namespace orvanta

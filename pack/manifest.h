@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,22 @@ struct ManifestFile {
     std::string name;        // Windows-1252, a plain file name
     bool overwrite = true;
     std::uint64_t size = 0; // when the manifest was read
+    // A folder entry's file: its path below the folder, "/" between levels,
+    // as exclude and include patterns see it; empty for a source entry.
+    std::string folderPath;
+};
+
+// One path a folder entry's walk met: taken, or left out and why.
+struct FolderWalkItem {
+    std::string path;      // below the folder, "/" between levels; a folder ends with "/"
+    std::string leftOutBy; // empty when taken; else "exclude \"*.pyc\"", "no include pattern", ...
+};
+
+// What one folder entry took and left out, in the order of its walk.
+struct FolderWalk {
+    std::string where;  // "<manifest>:<line>" of its folder key
+    std::string folder; // as the manifest gives it, joined to its folder (UTF-8)
+    std::vector<FolderWalkItem> items;
 };
 
 struct Manifest {
@@ -35,16 +52,33 @@ struct Manifest {
     bool hasRelease = false;
     std::int32_t releaseDosDateTime = 0; // local time, date in the high 16 bits
     std::vector<ManifestFile> files;     // block order
+    std::vector<FolderWalk> folderWalks; // one per folder entry, in manifest order
+    // "<manifest>:<line>: <key>: <text>": what packing goes on despite
+    // (a pattern that matches nothing), and what it did on its own (left out
+    // its own output).
+    std::vector<std::string> warnings;
+    std::vector<std::string> notes;
+};
+
+// The folder a pack writes into, so that a folder entry that holds it leaves
+// it out: the whole folder when it lies below the entry's folder, and the
+// files of the package (ownFile) when it is that folder itself. Otherwise a
+// second run from the manifest's folder would pack the first one's output.
+struct PackOutput {
+    std::filesystem::path folder; // empty: no output to leave out
+    std::function<bool(const std::string &fileName)> ownFile;
 };
 
 // Values for ${NAME} in the manifest's strings, from --define NAME=VALUE.
 using ManifestDefines = std::map<std::string, std::string>;
 
 // Throws EPackError "<manifest>:<line>: <key>: <problem>".
-Manifest loadManifest(const std::filesystem::path &path, const ManifestDefines &defines);
+Manifest loadManifest(const std::filesystem::path &path, const ManifestDefines &defines,
+                      const PackOutput &output = {});
 // Relative sources are taken from baseDir.
 Manifest parseManifest(std::string_view text, const std::string &shownPath,
-                       const std::filesystem::path &baseDir, const ManifestDefines &defines);
+                       const std::filesystem::path &baseDir, const ManifestDefines &defines,
+                       const PackOutput &output = {});
 
 // Named volume sizes: the space of an empty, freshly formatted diskette.
 struct VolumePreset {

@@ -359,7 +359,7 @@ namespace {
 PackResult writePackageInto(const Manifest &manifest, const PackOptions &options,
                             std::uint64_t total, std::int32_t date) {
     PackResult result;
-    result.setupPath = joinPath(options.outputDir, "SETUP.EXE");
+    result.setupPath = joinPath(options.outputDir, SETUP_FILE_NAME);
     OutputFile setup(result.setupPath);
     std::uint32_t stubLength = 0;
     copyStub(options.stubPath, setup, stubLength);
@@ -438,6 +438,22 @@ PackResult measurePackage(const Manifest &manifest, const PackProgress &progress
     result.compressedSize = compressed;
     result.volumeCount = volumesFor(compressed, manifest.volumeSize);
     return result;
+}
+
+bool writtenByPack(const std::string &fileName) {
+    std::string name = fileName;
+    // Left by a run that was cut off: "<name>.orvanta-part", "<name>.orvanta-part1", ...
+    const std::string part = platform::temporaryFileName("", 0);
+    const std::size_t suffix = name.rfind(part);
+    if (suffix != std::string::npos &&
+        name.find_first_not_of("0123456789", suffix + part.size()) == std::string::npos)
+        name.erase(suffix);
+    if (name == SETUP_FILE_NAME)
+        return true;
+    for (std::uint32_t number = 1; number <= MAX_VOLUMES; ++number)
+        if (name == volumeFileName(number))
+            return true;
+    return false;
 }
 
 std::uint32_t volumesFor(std::uint64_t compressedSize, std::uint64_t volumeSize) {

@@ -22,6 +22,11 @@
 namespace orvanta {
 
 inline constexpr std::uint32_t MAX_VOLUMES = 255;
+inline constexpr const char *SETUP_FILE_NAME = "SETUP.EXE";
+
+// Whether a file of that name in the output folder is one writePackage
+// writes: SETUP.EXE, a volume, or the temporary name of one of them.
+bool writtenByPack(const std::string &fileName);
 
 // Bytes of the package's files read so far and in all; may throw to stop.
 using PackProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;

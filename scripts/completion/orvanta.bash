@@ -40,7 +40,7 @@ _orvanta() {
             COMPREPLY=($(compgen -W 'pack list test extract install lzhuf help --help --version' -- "$cur"))
             return
             ;;
-        pack) options='-o --output --stub -D --define -n --dry-run --no-integrity --sign-command -q --quiet' operands=toml ;;
+        pack) options='-o --output --stub -D --define -n --dry-run --no-integrity --sign-command -q --quiet -v --verbose' operands=toml ;;
         list) options='--json' operands=exe ;;
         test) options='-q --quiet' operands=exe ;;
         extract) options='-d --directory -f --force -q --quiet -v --verbose --follow-links' operands=exe ;;

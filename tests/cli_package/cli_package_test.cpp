@@ -573,6 +573,8 @@ TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
     const std::string setup = pack("pkg");
     test::writeWholeFile(dir_.file("a-file"), std::string("not a folder"));
     fs::create_directories(native(dir_.file("a-folder")));
+    fs::create_directories(native(dir_.file("looping\\inner")));
+    fs::create_directory_symlink("..", native(dir_.file("looping\\inner\\back")));
     const std::string stub = " --stub " + arg(dir_.file("stub.exe"));
     const std::string manifest = dir_.file("mistake.toml");
     const struct {
@@ -591,6 +593,29 @@ TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
         {"help for no such command", "", "help frob", 2, "orvanta: unknown command 'frob'"},
         {"list of a folder", "", "list " + arg(dir_.file("a-folder")), 1,
          native(dir_.file("a-folder")) + ": cannot open (Is a directory)"},
+        {"manifest is a folder", "", "pack " + arg(dir_.file("a-folder")) + " --dry-run", 1,
+         native(dir_.file("a-folder")) + ": cannot open the manifest (Is a directory)"},
+        {"misspelt key", "name = \"X\"\nvolumSize = 4096\n[[files]]\nsource = \"APP.EXE\"\n", "", 1,
+         ":2: volumSize: unknown key; did you mean 'volumeSize'?"},
+        {"folder names a file", "name = \"X\"\n[[files]]\nfolder = \"readme.txt\"\n", "", 1,
+         ":3: files.folder: " + native(dir_.file("readme.txt")) +
+             " is a file, not a folder; give it as source = \"readme.txt\""},
+        {"source and folder",
+         "name = \"X\"\n[[files]]\nsource = \"APP.EXE\"\nfolder = \"a-folder\"\n", "", 1,
+         ":4: files.folder: this entry gives source too (line 3)"},
+        {"backslash in source", "name = \"X\"\n[[files]]\nsource = \"sub\\\\APP.EXE\"\n", "", 1,
+         ":3: files.source: cannot find " + native(dir_.path()) + "/sub\\APP.EXE" +
+             " (No such file or directory); write / between folders, and give the folder it goes "
+             "to in subdir"},
+        {"backslash in a pattern",
+         "name = \"X\"\n[[files]]\nfolder = \"a-folder\"\nexclude = [\"a\\\\b\"]\n", "", 1,
+         ":4: files.exclude: \"a\\b\" holds a backslash; write / between levels"},
+        {"link loop in a folder", "name = \"X\"\n[[files]]\nfolder = \"looping\"\n", "", 1,
+         ":3: files.folder: symbolic-link loop: " + native(dir_.file("looping\\inner\\back")) +
+             " leads back to " + native(dir_.file("looping")) +
+             "; leave it out with exclude = [\"inner/back\"]"},
+        {"quiet and verbose", "", "pack -q -v --dry-run " + arg(dir_.file("package.toml")), 2,
+         "orvanta: pack: "},
         {"pack into a file", "",
          "pack " + arg(dir_.file("package.toml")) + stub + " -o " + arg(dir_.file("a-file")), 1,
          native(dir_.file("a-file")) + ": cannot create the folder (Not a directory)"},
@@ -631,6 +656,102 @@ TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
         // Nothing is left of a package that was not made, not even its folder.
         EXPECT_FALSE(test::pathExists(dir_.file("made"))) << c.what;
     }
+}
+
+// A tree with two names that differ only in letter case is refused with the
+// exclude that resolves it; with that exclude it packs, the dry run lists
+// what the folder entry takes and leaves out, and the package holds the
+// file that was kept.
+TEST_F(CliPackageTest, ACaseCollisionResolvedByAnExcludePacksAndLists) {
+    fs::create_directories(native(dir_.file("tree\\html")));
+    test::writeWholeFile(dir_.file("tree\\html\\index.html"), std::string("lower"));
+    test::writeWholeFile(dir_.file("tree\\html\\Index.html"), std::string("upper"));
+    test::writeWholeFile(dir_.file("tree\\a.txt"), std::string("a"));
+    test::writeWholeFile(dir_.file("tree\\notes.bak"), std::string("b"));
+    const std::string manifest = dir_.file("tree.toml");
+    const std::string text = "name = \"Tree\"\n[[files]]\nfolder = \"tree\"\nsubdir = \"DOC\"\n";
+    test::writeWholeFile(manifest, text);
+    const std::string stub = " --stub " + arg(dir_.file("stub.exe"));
+    Outcome run = orvanta("pack " + arg(manifest) + stub + " -o " + arg(dir_.file("out")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvanta: " + native(manifest) +
+                           ":3: files.folder: " + native(dir_.file("tree\\html\\index.html")) +
+                           " and " + native(dir_.file("tree\\html\\Index.html")) +
+                           " would both be installed as DOC\\HTML\\INDEX.HTML; leave one out "
+                           "with exclude = [\"html/Index.html\"]\n");
+    EXPECT_FALSE(test::pathExists(dir_.file("out")));
+
+    test::writeWholeFile(manifest, text + "exclude = [\"html/Index.html\", \"*.bak\",\n"
+                                          "           \"*.pyx\"]\n");
+    run = orvanta("pack " + arg(manifest) + " --dry-run -v");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find("\n" + native(manifest) + ": ")),
+              native(manifest) + ":3: folder " + native(dir_.file("tree")) +
+                  ": takes 2 files, leaves out 2 files\n"
+                  "  + a.txt\n"
+                  "  - notes.bak (exclude \"*.bak\")\n"
+                  "  - html/Index.html (exclude \"html/Index.html\")\n"
+                  "  + html/index.html");
+    EXPECT_EQ(run.err, "orvanta: warning: " + native(manifest) +
+                           ":6: files.exclude: \"*.pyx\" matches nothing in " +
+                           native(dir_.file("tree")) + "\n");
+    run = orvanta("pack " + arg(manifest) + " --dry-run");
+    EXPECT_NE(run.out.find(":3: folder " + native(dir_.file("tree")) +
+                           ": takes 2 files, leaves out 2 files\n" + native(manifest) + ": "),
+              std::string::npos)
+        << run.out;
+
+    run = orvanta("pack -q " + arg(manifest) + stub + " -o " + arg(dir_.file("out")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = orvanta("list " + arg(dir_.file("out\\SETUP.EXE")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("DOC\\a.txt\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("DOC\\html\\index.html\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Index.html"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("notes.bak"), std::string::npos) << run.out;
+    run = orvanta("extract " + arg(dir_.file("out\\SETUP.EXE")) + " -d " + arg(dir_.file("inst")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(filesBelow(dir_.file("inst")),
+              (std::vector<std::string>{"DOC/a.txt", "DOC/html/index.html"}));
+    EXPECT_EQ(readText(dir_.file("inst\\DOC\\html\\index.html")), "lower");
+}
+
+// folder = "." packed into the manifest's own folder, twice: the second
+// package does not hold the first, and a note says what was left out.
+TEST_F(CliPackageTest, PackingItsOwnFolderLeavesOutThePackagePackWrites) {
+    const std::string here = dir_.file("here");
+    fs::create_directories(native(here));
+    test::writeWholeFile(here + "\\hello.txt", std::string("hello"));
+    const std::string manifest = here + "\\package.toml";
+    test::writeWholeFile(manifest, std::string("name = \"Here\"\n[[files]]\nfolder = \".\"\n"));
+    const std::string stub = " --stub " + arg(dir_.file("stub.exe"));
+    for (int round = 0; round < 2; ++round) {
+        const Outcome run = orvanta("pack " + arg(manifest) + stub + " -o " + arg(here));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, round == 0 ? std::string()
+                                      : "orvanta: note: " + native(manifest) +
+                                            ":3: files.folder: leaves out what pack writes: "
+                                            "DISK1.CMP, SETUP.EXE\n");
+    }
+    Outcome run = orvanta("list --json " + arg(here + "\\SETUP.EXE"));
+    EXPECT_NE(run.out.find("\"name\": \"hello.txt\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"name\": \"package.toml\""), std::string::npos) << run.out;
+    std::size_t rows = 0;
+    for (std::size_t at = run.out.find("\"offset\": "); at != std::string::npos;
+         at = run.out.find("\"offset\": ", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 2u) << run.out;
+
+    // An output folder inside the packed folder is left out whole; -q keeps
+    // the note quiet.
+    ASSERT_EQ(orvanta("pack " + arg(manifest) + stub + " -o " + arg(here + "\\out")).status, 0);
+    run = orvanta("pack " + arg(manifest) + stub + " -o " + arg(here + "\\out"));
+    EXPECT_NE(run.err.find(":3: files.folder: leaves out what pack writes: out/\n"),
+              std::string::npos)
+        << run.err;
+    run = orvanta("pack -q " + arg(manifest) + stub + " -o " + arg(here + "\\out"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(CliPackageTest, ExtractCountsFilesWrittenAndKept) {

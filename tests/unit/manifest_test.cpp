@@ -2,9 +2,16 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "pack/manifest.h"
 #include "pack/pack_error.h"
+#include "pack/package_writer.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -167,9 +174,11 @@ source = "${DIR}/hello.exe"
 TEST_F(ManifestTest, ErrorsNameTheManifestTheLineAndTheKey) {
     const struct {
         std::string text;
-        const char *expected;
+        std::string expected;
     } cases[] = {
         {"title = \"x\"", "pkg.toml:1: title: unknown key"},
+        {"name = \"D\"\nvolumSize = 4096", "pkg.toml:2: volumSize: unknown key; did you mean "
+                                           "'volumeSize'?"},
         {"name = \"\"", "pkg.toml:1: name: the package needs a name"},
         {"mainProgram = \"A.EXE\"", "name: the package needs a name"},
         {"name = \"D\"\n\ngradientTop = \"#12345\"", "pkg.toml:3: gradientTop: \"#12345\""},
@@ -186,11 +195,44 @@ TEST_F(ManifestTest, ErrorsNameTheManifestTheLineAndTheKey) {
          "pkg.toml:1: name: too long for the text texts.footer made from it (256 bytes"},
         {"name = \"D\"\n[texts]\ntitle = \"\u0416\"",
          "pkg.toml:3: texts.title: the character U+0416"},
-        {"name = \"D\"\n[texts]\nfootr = \"x\"", "texts.footr: unknown key"},
+        {"name = \"D\"\n[texts]\nfootr = \"x\"",
+         "texts.footr: unknown key; did you mean 'footer'?"},
+        {"name = \"D\"\n[[files]]\nfolder = \"docs\"\nexlude = [\"a\"]",
+         "pkg.toml:4: files.exlude: unknown key; did you mean 'exclude'?"},
         {"name = \"D\"\n[[files]]\nsource = \"missing.exe\"",
          "pkg.toml:3: files.source: cannot find"},
         {"name = \"D\"\n[[files]]\nsource = \"hello.exe\"\nfolder = \"docs\"",
-         "each entry needs either source or folder"},
+         "pkg.toml:4: files.folder: this entry gives source too (line 3); an entry takes either "
+         "source or folder"},
+        {"name = \"D\"\n[[files]]\nsubdir = \"X\"", "pkg.toml:2: files: each entry needs either "
+                                                    "source or folder"},
+#ifndef _WIN32
+        // A backslash separates levels on Windows, and only there.
+        {"name = \"D\"\n[[files]]\nsource = \"docs\\\\a.txt\"",
+         "files.source: cannot find " + (base() / "docs\\a.txt").u8string() + " (" +
+             platform::systemErrorText(platform::ERR_FILE_NOT_FOUND) +
+             "); write / between folders, and give the folder it "
+             "goes to in subdir"},
+#endif
+        {"name = \"D\"\n[[files]]\nsource = \"docs\"",
+         "pkg.toml:3: files.source: " + (base() / "docs").u8string() +
+             " is a folder; give it as folder = \"docs\""},
+        {"name = \"D\"\n[[files]]\nfolder = \"readme.txt\"",
+         "pkg.toml:3: files.folder: " + (base() / "readme.txt").u8string() +
+             " is a file, not a folder; give it as source = \"readme.txt\""},
+        {"name = \"D\"\n[[files]]\nfolder = \"nodocs\"",
+         "pkg.toml:3: files.folder: cannot find the folder " + (base() / "nodocs").u8string() +
+             " (" + platform::systemErrorText(platform::ERR_FILE_NOT_FOUND) + ")"},
+        {"name = \"D\"\n[[files]]\nfolder = \"docs\"\nexclude = [\"a.txt\", \"sub\\\\*.txt\"]",
+         "pkg.toml:4: files.exclude: \"sub\\*.txt\" holds a backslash; write / between levels"},
+        {"name = \"D\"\n[[files]]\nfolder = \"docs\"\nexclude = \"*.txt\"",
+         "pkg.toml:4: files.exclude: must be an array of patterns"},
+        {"name = \"D\"\n[[files]]\nfolder = \"docs\"\ninclude = []",
+         "pkg.toml:4: files.include: takes nothing from the folder"},
+        {"name = \"D\"\n[[files]]\nfolder = \"docs\"\ninclude = [\"../x\"]",
+         "pkg.toml:4: files.include: \"../x\" holds \"..\""},
+        {"name = \"D\"\n[[files]]\nsource = \"hello.exe\"\n\nexclude = [\"*.txt\"]",
+         "pkg.toml:5: files.exclude: only a folder entry takes patterns"},
         {"name = \"D\"\n[[files]]\nsource = \"hello.exe\"\nname = \"a\\\\b\"",
          "files.name: \"a\\b\" holds a character"},
         {"name = \"D\"\n[[files]]\nsource = \"hello.exe\"\nname = \"..\"",
@@ -233,6 +275,254 @@ TEST_F(ManifestTest, ErrorsNameTheManifestTheLineAndTheKey) {
         EXPECT_EQ(message.rfind("pkg.toml", 0), 0u) << message;
     }
 }
+
+// A [[files]] entry for docs with the given exclude and include lists (none
+// when empty).
+std::string docsEntry(const std::vector<std::string> &exclude,
+                      const std::vector<std::string> &include = {}) {
+    const auto array = [](const std::vector<std::string> &patterns) {
+        std::string out = "[";
+        for (const std::string &pattern : patterns)
+            out += (out.size() > 1 ? ", \"" : "\"") + pattern + "\"";
+        return out + "]";
+    };
+    std::string text = "name = \"D\"\n[[files]]\nfolder = \"docs\"\nsubdir = \"DOC\"\n";
+    if (!exclude.empty())
+        text += "exclude = " + array(exclude) + "\n";
+    if (!include.empty())
+        text += "include = " + array(include) + "\n";
+    return text;
+}
+
+std::vector<std::string> folderPaths(const Manifest &m) {
+    std::vector<std::string> paths;
+    for (const ManifestFile &file : m.files)
+        paths.push_back(file.folderPath);
+    return paths;
+}
+
+TEST_F(ManifestTest, FolderEntriesTakeWhatTheirPatternsLeave) {
+    using Paths = std::vector<std::string>;
+    const struct {
+        Paths exclude;
+        Paths include;
+        Paths taken;
+    } cases[] = {
+        {{}, {}, {"a.txt", "b.txt", "Sub2/x.txt", "sub/z.txt", "sub/deeper/y.txt"}},
+        {{"a.txt"}, {}, {"b.txt", "Sub2/x.txt", "sub/z.txt", "sub/deeper/y.txt"}},
+        {{"sub/"}, {}, {"a.txt", "b.txt", "Sub2/x.txt"}},
+        {{"sub"}, {}, {"a.txt", "b.txt", "Sub2/x.txt"}},
+        {{"**/y.txt", "/b.txt"}, {}, {"a.txt", "Sub2/x.txt", "sub/z.txt"}},
+        {{"sub/**"}, {}, {"a.txt", "b.txt", "Sub2/x.txt"}},
+        {{"*/z.txt", "deeper/"}, {}, {"a.txt", "b.txt", "Sub2/x.txt"}},
+        {{}, {"sub/"}, {"sub/z.txt", "sub/deeper/y.txt"}},
+        {{}, {"?.txt"}, {"a.txt", "b.txt", "Sub2/x.txt", "sub/z.txt", "sub/deeper/y.txt"}},
+        {{"Sub2/"}, {"z.txt", "x.txt"}, {"sub/z.txt"}},
+        {{"sub/deeper/"}, {"sub/"}, {"sub/z.txt"}},
+    };
+    for (const auto &c : cases) {
+        const std::string text = docsEntry(c.exclude, c.include);
+        const Manifest m = parse(text);
+        EXPECT_EQ(folderPaths(m), c.taken) << text;
+        ASSERT_EQ(m.folderWalks.size(), 1u);
+        std::size_t taken = 0;
+        for (const FolderWalkItem &item : m.folderWalks[0].items)
+            taken += item.leftOutBy.empty() ? 1 : 0;
+        EXPECT_EQ(taken, c.taken.size()) << text;
+    }
+    // Rows keep their places below subdir, whatever was left out beside them.
+    const Manifest m = parse(docsEntry({"a.txt", "sub/"}));
+    ASSERT_EQ(m.files.size(), 2u);
+    EXPECT_EQ(m.files[1].subdir, "DOC\\Sub2");
+    EXPECT_EQ(m.files[1].name, "x.txt");
+}
+
+TEST_F(ManifestTest, AFolderWalkSaysWhatLeftEachPathOut) {
+    const Manifest m = parse(docsEntry({"b.txt", "sub/"}, {"*.txt"}));
+    ASSERT_EQ(m.folderWalks.size(), 1u);
+    const FolderWalk &walk = m.folderWalks[0];
+    EXPECT_EQ(walk.where, "pkg.toml:3");
+    EXPECT_EQ(walk.folder, (base() / "docs").u8string());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a.txt", ""},
+        {"b.txt", "exclude \"b.txt\""},
+        {"Sub2/x.txt", ""},
+        {"sub/", "exclude \"sub/\""},
+    };
+    ASSERT_EQ(walk.items.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(walk.items[i].path, expected[i].first) << i;
+        EXPECT_EQ(walk.items[i].leftOutBy, expected[i].second) << i;
+    }
+    put("docs/notes.md", "n");
+    const Manifest md = parse(docsEntry({}, {"*.txt"}));
+    EXPECT_EQ(md.folderWalks[0].items[2].path, "notes.md");
+    EXPECT_EQ(md.folderWalks[0].items[2].leftOutBy, "no include pattern");
+    EXPECT_TRUE(md.warnings.empty());
+}
+
+TEST_F(ManifestTest, PatternsThatMatchNothingAreWarnedAbout) {
+    const Manifest m = parse(R"(name = "D"
+[[files]]
+folder = "docs"
+exclude = ["*.bak",
+           "a.txt"]
+include = ["*.txt", "*.htm"]
+)");
+    EXPECT_EQ(m.files.size(), 4u);
+    const std::string docs = (base() / "docs").u8string();
+    EXPECT_EQ(m.warnings, (std::vector<std::string>{
+                              "pkg.toml:4: files.exclude: \"*.bak\" matches nothing in " + docs,
+                              "pkg.toml:6: files.include: \"*.htm\" matches nothing in " + docs,
+                          }));
+    EXPECT_EQ(errorOf("name = \"D\"\n[texts]\nbanner = \"x\""),
+              "pkg.toml:3: texts.banner: unknown key")
+        << "no suggestion when no key is near";
+}
+
+// The same name in two letter cases is one file on Windows: refused, and the
+// message names the exclude that keeps one of them.
+TEST_F(ManifestTest, ACaseCollisionNamesTheExcludeThatResolvesIt) {
+    put("docs/sub/Z.txt", "ZZ");
+    put("docs/A.txt", "AA");
+    std::size_t names = 0;
+    for (const auto &entry : fs::directory_iterator(base() / "docs" / "sub"))
+        names += entry.is_regular_file() ? 1 : 0;
+    if (names != 2)
+        GTEST_SKIP() << "this file system ignores letter case";
+    const std::string docs = (base() / "docs").u8string();
+    EXPECT_EQ(errorOf(docsEntry({})),
+              "pkg.toml:3: files.folder: " + (base() / "docs" / "a.txt").u8string() + " and " +
+                  (base() / "docs" / "A.txt").u8string() +
+                  " would both be installed as DOC\\A.TXT; leave one out with exclude = "
+                  "[\"/A.txt\"]");
+    EXPECT_NE(errorOf(docsEntry({"/A.txt"}))
+                  .find("would both be installed as DOC\\SUB\\Z.TXT; leave one out with exclude = "
+                        "[\"sub/Z.txt\"]"),
+              std::string::npos);
+    const Manifest m = parse(docsEntry({"/A.txt", "sub/Z.txt"}));
+    EXPECT_EQ(m.files.size(), 5u);
+    EXPECT_TRUE(m.warnings.empty());
+    // A row of a source entry has no exclude: the folder entry's row is named.
+    EXPECT_NE(errorOf("name = \"D\"\n[[files]]\nsource = \"readme.txt\"\nsubdir = \"DOC\"\nname = "
+                      "\"A.TXT\"\n" +
+                      docsEntry({"sub/Z.txt"}).substr(11))
+                  .find("pkg.toml:7: files.folder: "),
+              std::string::npos);
+}
+
+// What pack writes into the folder a folder entry takes is left out, so that
+// a second run does not pack the first one's package.
+TEST_F(ManifestTest, APacksOwnOutputIsLeftOutWithANote) {
+    for (const char *name :
+         {"SETUP.EXE", "DISK1.CMP", "DISK12.CMP.orvanta-part3", "DISK256.CMP", "DISK1.CMP.bak"})
+        put(name, "old package");
+    put("docs/SETUP.EXE", "a file of the package");
+    put("out/SETUP.EXE", "old package");
+    const std::string text = "name = \"D\"\n[[files]]\nfolder = \".\"\n";
+    const auto taken = [](const Manifest &m) {
+        std::vector<std::string> paths = folderPaths(m);
+        return std::vector<std::string>(paths.begin(), paths.begin() + 4);
+    };
+    const Manifest plain = parse(text);
+    EXPECT_EQ(plain.files.size(), 14u);
+    EXPECT_TRUE(plain.notes.empty());
+
+    const Manifest here =
+        parseManifest(text, "pkg.toml", base(), {}, PackOutput{base(), writtenByPack});
+    EXPECT_EQ(taken(here), (std::vector<std::string>{"DISK1.CMP.bak", "DISK256.CMP", "hello.exe",
+                                                     "readme.txt"}));
+    EXPECT_EQ(here.files.size(), 11u);
+    EXPECT_EQ(here.notes, (std::vector<std::string>{
+                              "pkg.toml:3: files.folder: leaves out what pack writes: DISK1.CMP, "
+                              "DISK12.CMP.orvanta-part3, SETUP.EXE"}));
+
+    const Manifest below =
+        parseManifest(text, "pkg.toml", base(), {}, PackOutput{base() / "out" / "", writtenByPack});
+    EXPECT_EQ(below.files.size(), 13u);
+    EXPECT_EQ(below.files.back().folderPath, "docs/sub/deeper/y.txt");
+    EXPECT_EQ(below.notes, (std::vector<std::string>{
+                               "pkg.toml:3: files.folder: leaves out what pack writes: out/"}));
+    // An output folder that does not exist yet holds nothing to leave out.
+    EXPECT_EQ(parseManifest(text, "pkg.toml", base(), {}, PackOutput{base() / "new", writtenByPack})
+                  .files.size(),
+              14u);
+}
+
+#ifndef _WIN32
+// Links in a folder are followed; one that loops, or leads nowhere, is
+// refused naming it and the exclude that leaves it out.
+TEST_F(ManifestTest, SymbolicLinksAreFollowedAndTheirLoopsNamed) {
+    const fs::path docs = base() / "docs";
+    fs::create_symlink("a.txt", docs / "link.txt");
+    const Manifest linked = parse(docsEntry({}));
+    ASSERT_EQ(linked.files.size(), 6u);
+    EXPECT_EQ(linked.files[2].name, "link.txt");
+    EXPECT_EQ(linked.files[2].size, 1u);
+
+    const struct {
+        const char *link;   // below docs
+        const char *target; // as the link holds it
+        bool folder;
+        std::string message;
+        const char *exclude;
+    } cases[] = {
+        {"sub/up", "..", true,
+         "symbolic-link loop: " + (docs / "sub" / "up").u8string() + " leads back to " +
+             docs.u8string() + "; leave it out with exclude = [\"sub/up\"]",
+         "sub/up"},
+        {"sub/deeper/sideways", "../../Sub2/../sub", true,
+         "symbolic-link loop: " + (docs / "sub" / "deeper" / "sideways").u8string() +
+             " leads back to " + (docs / "sub").u8string() +
+             "; leave it out with exclude = [\"sub/deeper/sideways\"]",
+         "sideways/"},
+        {"self", "self", false,
+         "symbolic-link loop at " + (docs / "self").u8string() +
+             " (Too many levels of symbolic links); leave it out with exclude = [\"/self\"]",
+         "self"},
+        {"gone", "nowhere", false,
+         "the symbolic link " + (docs / "gone").u8string() +
+             " leads to nothing (No such file or directory); leave it out with exclude = "
+             "[\"/gone\"]",
+         "/gone"},
+    };
+    for (const auto &c : cases) {
+        const fs::path link = docs / c.link;
+        if (c.folder)
+            fs::create_directory_symlink(c.target, link);
+        else
+            fs::create_symlink(c.target, link);
+        EXPECT_EQ(errorOf(docsEntry({})), "pkg.toml:3: files.folder: " + c.message) << c.link;
+        const Manifest m = parse(docsEntry({c.exclude}));
+        EXPECT_EQ(m.files.size(), 6u) << c.link;
+        EXPECT_TRUE(m.warnings.empty()) << c.link;
+        fs::remove(link);
+    }
+}
+
+TEST_F(ManifestTest, SourcesAndManifestsThatCannotBeReadGiveTheSystemsReason) {
+    try {
+        loadManifest(base() / "docs", {});
+        FAIL() << "a folder read as a manifest";
+    } catch (const EPackError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (base() / "docs").u8string() + ": cannot open the manifest (Is a directory)");
+    }
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    put("secret.txt", "s");
+    fs::permissions(base() / "secret.txt", fs::perms::none);
+    EXPECT_EQ(errorOf("name = \"D\"\n[[files]]\nsource = \"secret.txt\""),
+              "pkg.toml:3: files.source: cannot read " + (base() / "secret.txt").u8string() +
+                  " (Permission denied)");
+    fs::permissions(base() / "docs" / "sub", fs::perms::none);
+    EXPECT_EQ(errorOf(docsEntry({})), "pkg.toml:3: files.folder: cannot read the folder " +
+                                          (base() / "docs" / "sub").u8string() +
+                                          " (Permission denied)");
+    EXPECT_EQ(parse(docsEntry({"sub/"})).files.size(), 3u) << "an exclude keeps it from being read";
+    fs::permissions(base() / "docs" / "sub", fs::perms::owner_all);
+}
+#endif
 
 TEST_F(ManifestTest, LoadTakesSourcesFromTheManifestsFolder) {
     put("pkg/package.toml", "name = \"D\"\n[[files]]\nsource = \"../readme.txt\"\n");
