@@ -175,7 +175,7 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
                            EXIT_FAILURE_GENERAL};
     state.keepGoing = 1;
 
-    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal() && !settings.quiet);
+    TerminalHost host(state, data, settings.askForVolumes, stderrIsTerminal() && !settings.quiet);
     catchInterrupts();
     ExtractionReport report;
     ExtractionOptions options;

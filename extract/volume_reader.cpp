@@ -36,21 +36,21 @@ Opened tryOpen(InstallState &state, const SetupData &data, const std::string &pa
 
 bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number,
                 VolumeVerify verify) {
-    const std::string prompt = data.text(TEXT_DISK_PROMPT) + std::to_string(number);
     const std::string path = volumePath(state.setupDir, number);
     Opened result = tryOpen(state, data, path, number, verify);
     // A volume that is there but not the package's is the wrong disk at once.
     if (result == Opened::Wrong)
-        host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
+        host.ask(wrongDisk(number, true));
     bool opened = result == Opened::Yes;
     while (!opened && state.keepGoing != 0) {
-        if (!host.ask(prompt, 2, LABELS_OK_CANCEL)) {
+        if (!host.ask(diskPrompt(number, result == Opened::Wrong))) {
             state.keepGoing = 0;
             break;
         }
-        opened = tryOpen(state, data, path, number, verify) == Opened::Yes;
+        result = tryOpen(state, data, path, number, verify);
+        opened = result == Opened::Yes;
         if (!opened)
-            host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
+            host.ask(wrongDisk(number, result == Opened::Wrong));
     }
     if (!opened)
         state.volumeHandle = platform::INVALID_FILE;

@@ -19,10 +19,10 @@ enum class VolumeVerify { AgainstRecord, Skip };
 
 // Opens volume `number` into state.volumeHandle (read only, unshared, an
 // existing file). While it cannot be opened and the abort flag is non-zero,
-// asks for the disk with text slot 11 followed by the number (OK/Cancel): OK
-// tries again and, failing, shows text slot 12 before asking again; Cancel
-// clears the abort flag. True when the volume is open; otherwise
-// state.volumeOpenError holds why the last try failed.
+// asks for the disk (a DiskPrompt question): OK tries again and, failing,
+// shows the WrongDisk message before asking again; Cancel clears the abort
+// flag. A volume that is there but not the package's is a WrongDisk at once. True when the volume
+// is open; otherwise state.volumeOpenError holds why the last try failed.
 bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number,
                 VolumeVerify verify = VolumeVerify::AgainstRecord);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/question.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -56,8 +57,8 @@ struct InstallState {
     std::int32_t fileUnit = 0;
     std::int32_t lastPercent = 0;
 
-    const std::array<std::string, 2> &labels(int labelSet) const {
-        return labelSet == 0 ? okCancelLabels : yesNoLabels;
+    const std::array<std::string, 2> &labels(LabelSet labelSet) const {
+        return labelSet == LabelSet::OkCancel ? okCancelLabels : yesNoLabels;
     }
 };
 

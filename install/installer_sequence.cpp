@@ -36,7 +36,7 @@ void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
     }
 
     if (!state.terminated && !state.mainProgramPath.empty()) {
-        if (ui.ask(runQuestion(data), 2, LABELS_YES_NO))
+        if (ui.ask(runProgramQuestion(data.mainProgram)))
             ui.launchMainProgram();
     }
 }
@@ -78,7 +78,7 @@ const char *dialogTemplateName(InstallerDialog dialog) {
 }
 
 std::string runQuestion(const SetupData &data) {
-    return data.text(TEXT_RUN_QUESTION) + " " + platform::upperCaseAnsi(data.mainProgram) + "?";
+    return questionText(runProgramQuestion(data.mainProgram), data);
 }
 
 int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
@@ -117,7 +117,7 @@ int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
     releaseFileTable(data);
 
     if (state.terminated)
-        ui.ask(data.text(TEXT_TERMINATED), 1, LABELS_OK_CANCEL);
+        ui.ask(terminatedMessage());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "format/setup_data.h"
 #include "install/install_state.h"
+#include "install/question.h"
 
 namespace orvanta {
 
@@ -45,7 +46,7 @@ public:
     virtual DialogOutcome showDialog(InstallerDialog dialog) = 0;
     // The package's own message dialog: true exactly when its first button
     // answered it.
-    virtual bool ask(const std::string &text, int buttonCount, int labelSet) = 0;
+    virtual bool ask(const Question &question) = 0;
     virtual void createProgramFolder() = 0;
     virtual void launchMainProgram() = 0;
 };

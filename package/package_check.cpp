@@ -27,7 +27,7 @@ PackageProblem problemOf(PackageProblem::Kind kind, const std::string &path,
 // The stream check asks nobody: a volume that cannot be opened ends it.
 class SilentHost final : public Host {
 public:
-    bool ask(const std::string &, int, int) override {
+    bool ask(const Question &) override {
         asked = true;
         return false;
     }

@@ -50,8 +50,7 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         // only clears the flag and never ends the dialog here: once the
         // prompt is answered, openVolume and the decoder see the flag, and
         // the run ends the dialog itself.
-        if (LOWORD(wParam) == IDCANCEL &&
-            askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
+        if (LOWORD(wParam) == IDCANCEL && askMessage(*session, cancelQuestion()))
             session->state.keepGoing = 0;
         return FALSE;
     case MSG_RUN_EXTRACTION:

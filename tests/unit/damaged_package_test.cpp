@@ -110,7 +110,7 @@ void PrintTo(const DamageCase &c, std::ostream *os) {
 class RefusingHost final : public Host {
 public:
     int questions = 0;
-    bool ask(const std::string &, int, int) override {
+    bool ask(const Question &) override {
         ++questions;
         return false;
     }

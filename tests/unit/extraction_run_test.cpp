@@ -173,9 +173,9 @@ TEST_F(ExtractionRunTest, CancelDuringTheDecodeWritesNoFile) {
 }
 
 TEST_F(ExtractionRunTest, MissingVolumesAreAskedFor) {
-    const std::string prompt1 = std::string(test::DISK_PROMPT) + "1";
-    const std::string prompt2 = std::string(test::DISK_PROMPT) + "2";
-    const Question wrong{test::WRONG_DISK, 1, LABELS_OK_CANCEL};
+    const Question prompt1 = diskPrompt(1, false);
+    const Question prompt2 = diskPrompt(2, false);
+    const Question wrong = wrongDisk(2, false);
     const struct {
         const char *name;
         int missing;
@@ -183,19 +183,11 @@ TEST_F(ExtractionRunTest, MissingVolumesAreAskedFor) {
         std::vector<Question> questions;
         std::int32_t result;
     } cases[] = {
-        {"disk 1 refused", 1, {false}, {{prompt1, 2, 0}}, 0},
-        {"disk 1 supplied", 1, {true}, {{prompt1, 2, 0}}, 1},
-        {"disk 2 refused", 2, {false}, {{prompt2, 2, 0}}, 0},
-        {"disk 2 after a wrong disk",
-         2,
-         {true, true, true},
-         {{prompt2, 2, 0}, wrong, {prompt2, 2, 0}},
-         1},
-        {"disk 2 refused after a wrong disk",
-         2,
-         {true, true, false},
-         {{prompt2, 2, 0}, wrong, {prompt2, 2, 0}},
-         0},
+        {"disk 1 refused", 1, {false}, {prompt1}, 0},
+        {"disk 1 supplied", 1, {true}, {prompt1}, 1},
+        {"disk 2 refused", 2, {false}, {prompt2}, 0},
+        {"disk 2 after a wrong disk", 2, {true, true, true}, {prompt2, wrong, prompt2}, 1},
+        {"disk 2 refused after a wrong disk", 2, {true, true, false}, {prompt2, wrong, prompt2}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

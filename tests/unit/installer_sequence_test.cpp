@@ -92,9 +92,10 @@ public:
         }
         return {false, script.result};
     }
-    bool ask(const std::string &text, int buttonCount, int labelSet) override {
-        events.push_back("ask " + std::to_string(buttonCount) + "/" + std::to_string(labelSet) +
-                         ": " + text);
+    bool ask(const Question &question) override {
+        events.push_back("ask " + std::to_string(buttonCount(buttonsOf(question.kind))) + "/" +
+                         std::to_string(static_cast<int>(labelSetOf(question.kind))) + ": " +
+                         questionText(question, data_));
         freedAtLastAsk = !data_.fileTable && state_.inputBuffer.capacity() == 0 &&
                          state_.outputBuffer.capacity() == 0;
         if (answers.empty())

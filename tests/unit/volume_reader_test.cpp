@@ -117,7 +117,6 @@ TEST_F(VolumeReaderTest, AMissingVolumeIsAskedForUntilItIsThere) {
         std::size_t firstVolume;
         std::int64_t servedBeforePrompt; // the prompt comes with the first short read
     } cases[] = {{5000, 4096}, {4096, 4096}, {3000, 2048}, {100, 0}};
-    const std::string prompt2 = std::string(test::DISK_PROMPT) + "2";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.firstVolume);
         TearDown();
@@ -136,9 +135,9 @@ TEST_F(VolumeReaderTest, AMissingVolumeIsAskedForUntilItIsThere) {
         VolumeReader reader(state, data, host);
         EXPECT_EQ(pullAll(reader), stream);
         const std::vector<Question> expected = {
-            {prompt2, 2, LABELS_OK_CANCEL},
-            {test::WRONG_DISK, 1, LABELS_OK_CANCEL},
-            {prompt2, 2, LABELS_OK_CANCEL},
+            diskPrompt(2, false),
+            wrongDisk(2, false),
+            diskPrompt(2, false),
         };
         EXPECT_EQ(host.questions, expected);
         ASSERT_FALSE(host.questions.empty());

@@ -250,19 +250,29 @@ protected:
 TEST_F(UiTest, MessageDialogShowsTextAndLabelsAndAnswersFromTheButtonUsed) {
     struct Case {
         const char *what;
-        int buttonCount, labelSet;
+        Question question;
+        int buttonCount;
         std::function<void(HWND)> answer;
         bool expected;
         const char *firstLabel, *secondLabel;
     };
     const Case cases[] = {
-        {"one button, OK", 1, 0, [](HWND d) { press(d, IDOK); }, true, "Fine", "Cancel"},
-        {"one button, Escape", 1, 0, [](HWND d) { press(d, IDCANCEL); }, false, "Fine", "Cancel"},
-        {"question, Yes", 2, 1, [](HWND d) { press(d, IDOK); }, true, "Sure", "Never"},
-        {"question, No", 2, 1, [](HWND d) { press(d, IDCANCEL); }, false, "Sure", "Never"},
-        {"question, close box", 2, 0, [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); },
-         false, "Fine", "Stop"},
+        {"one button, OK", terminatedMessage(), 1, [](HWND d) { press(d, IDOK); }, true, "Fine",
+         "Cancel"},
+        {"one button, Escape", wrongDisk(2, false), 1, [](HWND d) { press(d, IDCANCEL); }, false,
+         "Fine", "Cancel"},
+        {"question, Yes", cancelQuestion(), 2, [](HWND d) { press(d, IDOK); }, true, "Sure",
+         "Never"},
+        {"question, No", cancelQuestion(), 2, [](HWND d) { press(d, IDCANCEL); }, false, "Sure",
+         "Never"},
+        {"question, close box", diskPrompt(3, false), 2,
+         [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, false, "Fine", "Stop"},
     };
+    // Each kind is worded from its text slot; the disk prompt adds the number.
+    data.texts[TEXT_TERMINATED] = "Tom & Jerry's text";
+    data.texts[TEXT_WRONG_DISK] = "Tom & Jerry's text";
+    data.texts[TEXT_CANCEL_QUESTION] = "Tom & Jerry's text";
+    data.texts[TEXT_DISK_PROMPT] = "Tom & Jerry's disk ";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DialogSeen seen;
@@ -274,12 +284,13 @@ TEST_F(UiTest, MessageDialogShowsTextAndLabelsAndAnswersFromTheButtonUsed) {
                 if (dialog)
                     c.answer(dialog);
             });
-            answer = ui::askMessage(session, "Tom & Jerry's text", c.buttonCount, c.labelSet);
+            answer = ui::askMessage(session, c.question);
         }
         EXPECT_EQ(answer, c.expected);
         expectButtonRow(seen, c.buttonCount);
         EXPECT_EQ(seen.caption, CAPTION);
-        EXPECT_EQ(seen.text, "Tom & Jerry's text");
+        EXPECT_EQ(seen.text, c.question.kind == QuestionKind::DiskPrompt ? "Tom & Jerry's disk 3"
+                                                                         : "Tom & Jerry's text");
         EXPECT_EQ(seen.buttons[0].label, c.firstLabel);
         if (c.buttonCount == 2) {
             EXPECT_EQ(seen.buttons[1].label, c.secondLabel);
@@ -297,7 +308,8 @@ TEST_F(UiTest, WideLabelsWidenEveryButton) {
             seen = look(dialog, uiThread, BUTTONS_BOTH);
             press(dialog, IDCANCEL);
         });
-        ui::askMessage(session, "text", 2, 1);
+        data.texts[TEXT_CANCEL_QUESTION] = "text";
+        ui::askMessage(session, cancelQuestion());
     }
     expectButtonRow(seen, BUTTONS_BOTH);
     EXPECT_GT(seen.expectedWidth, 100);
@@ -470,25 +482,23 @@ public:
     bool throwOnProgress = false;
     int shown = 0;
 
-    bool ask(const std::string &text, int buttonCount, int labelSet) override {
-        return inner_.ask(text, buttonCount, labelSet);
-    }
-    void drainMessages() override {
-        if (atFirstDrain && drains_++ == 0)
-            atFirstDrain();
-        inner_.drainMessages();
-    }
-    void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
-        ++shown;
-        if (throwOnProgress)
-            throw std::runtime_error("probe failure");
-        inner_.showProgress(percent, done, total);
-    }
+    bool ask(const Question &question) override { return inner_.ask(question); }
+} void drainMessages() override {
+    if (atFirstDrain && drains_++ == 0)
+        atFirstDrain();
+    inner_.drainMessages();
+}
+void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
+    ++shown;
+    if (throwOnProgress)
+        throw std::runtime_error("probe failure");
+    inner_.showProgress(percent, done, total);
+}
 
 private:
-    ui::UiSession &session_;
-    ui::Win32Host inner_;
-    int drains_ = 0;
+ui::UiSession &session_;
+ui::Win32Host inner_;
+int drains_ = 0;
 };
 
 class ProgressDialogTest : public UiTest {
