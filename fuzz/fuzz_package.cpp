@@ -107,8 +107,6 @@ void extractInto(const std::string &setupPath, bool viaTemporaryName) {
     state.installDir = joinPath(run, "a\\b\\target");
     fuzz::check(ensureDirectory(state.installDir), "cannot create the target folder");
     state.stagingPath = stagingName(state.installDir);
-    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
     state.keepGoing = 1;
     RefusingHost host;
     ExtractionReport report;

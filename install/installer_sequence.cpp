@@ -12,10 +12,6 @@ namespace orvanta {
 
 namespace {
 
-void freeBuffer(std::vector<std::uint8_t> &buffer) {
-    std::vector<std::uint8_t>().swap(buffer);
-}
-
 // Steps from the staging name to the run question. An exception leaves them
 // at once; the caller removes the staging file either way.
 void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
@@ -47,8 +43,7 @@ void prepareInstallState(InstallState &state, const SetupData &data, const std::
     state.setupDir = setupDir;
     state.okCancelLabels = {data.text(TEXT_OK), data.text(TEXT_CANCEL)};
     state.yesNoLabels = {data.text(TEXT_YES), data.text(TEXT_NO)};
-    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    state.programFolder = data.text(TEXT_DEFAULT_FOLDER);
 }
 
 void chooseStagingFile(InstallState &state, const SetupData &data) {
@@ -112,8 +107,6 @@ int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
         removeStagingFile(state);
     }
 
-    freeBuffer(state.inputBuffer);
-    freeBuffer(state.outputBuffer);
     releaseFileTable(data);
 
     if (state.terminated)

@@ -55,7 +55,7 @@ public:
 // setup.exe's sequence and the unattended `orvanta install` both run them.
 
 // The setup directory (ending with "\" or empty), the two button label sets
-// and the two I/O buffers.
+// and the program folder's name as the package gives it.
 void prepareInstallState(InstallState &state, const SetupData &data, const std::string &setupDir);
 // The staging file's name in state.installDir, which must exist by now;
 // clears mainProgramPath, which the split sets again. stagingPath is empty

@@ -37,6 +37,7 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         session->progressDialog = dialog;
         SetWindowTextA(dialog, session->data.text(TEXT_PROGRESS_CAPTION).c_str());
         session->bar.setUp(dialog, session->state);
+        session->state.keepGoing = 1;
         layoutButtonRow(dialog, session->state.okCancelLabels, BUTTONS_SECOND);
         PostMessageA(dialog, MSG_RUN_EXTRACTION, 0, 0);
         return FALSE;

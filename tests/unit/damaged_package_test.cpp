@@ -232,8 +232,6 @@ protected:
         state.installDir = dir_.file("inst\\target");
         ASSERT_TRUE(ensureDirectory(state.installDir));
         state.stagingPath = stagingNameFor(state.installDir, data); // as the installer does
-        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         state.keepGoing = 1;
         RefusingHost host;
         ExtractionReport report;

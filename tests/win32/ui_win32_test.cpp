@@ -401,7 +401,8 @@ TEST_F(UiTest, GroupDialogYesStoresTheEditedNameNoKeepsIt) {
         {"Ignored", IDCANCEL, 0, "Orvanta Apps"},
     };
     for (const Case &c : cases) {
-        data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+        data.texts[TEXT_DEFAULT_FOLDER] = "Package's own";
+        state.programFolder = "Orvanta Apps";
         DialogSeen seen;
         std::string question, shownName;
         ui::ModalOutcome outcome;
@@ -420,7 +421,8 @@ TEST_F(UiTest, GroupDialogYesStoresTheEditedNameNoKeepsIt) {
             outcome = ui::runModalDialog(session, "Group", ui::groupDialogProc);
         }
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_EQ(data.text(TEXT_DEFAULT_FOLDER), c.folderAfter);
+        EXPECT_EQ(state.programFolder, c.folderAfter);
+        EXPECT_EQ(data.text(TEXT_DEFAULT_FOLDER), "Package's own") << "the package stays as loaded";
         expectButtonRow(seen, BUTTONS_BOTH);
         EXPECT_EQ(seen.buttons[0].label, "Sure");
         EXPECT_EQ(question, "Make a folder?");
@@ -439,9 +441,7 @@ TEST_F(UiTest, ProgressBarPaintsDoneRedAndRestWhiteOverTheFrame) {
     UpdateWindow(dialog);
 
     ui::ProgressBar bar;
-    state.keepGoing = 0;
     bar.setUp(dialog, state);
-    EXPECT_EQ(state.keepGoing, 1);
     RECT window{};
     GetWindowRect(dialog, &window);
     expectCentred(window);
@@ -514,8 +514,6 @@ protected:
         pack(0);
         state.installDir = install.path();
         state.stagingPath = stagingName(install.path());
-        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         session.host = &host;
     }
 
@@ -580,8 +578,6 @@ TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
 TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheRun) {
     for (const CancelAnswer &c : CANCEL_ANSWERS) {
         SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
-        state.progressDone = 0;
-        state.lastPercent = 0;
         std::string question;
         ProbeHost fresh(session);
         fresh.atFirstDrain = [&] { PostMessageA(session.progressDialog, WM_COMMAND, IDCANCEL, 0); };
@@ -613,12 +609,6 @@ TEST_F(ProgressDialogTest, CancelWhileTheDiskPromptIsOpenStopsOnlyOnYes) {
     const std::string awayFromItsDisk = source.file("DISK2.away");
     for (const CancelAnswer &c : CANCEL_ANSWERS) {
         SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
-        state.progressDone = 0;
-        state.lastPercent = 0;
-        state.volumeNumber = 1;
-        state.inputFill = 0;
-        state.inputPos = 1;
-        state.outputPos = 1;
         ASSERT_TRUE(MoveFileA(secondVolume.c_str(), awayFromItsDisk.c_str()));
         ProbeHost fresh(session);
         session.host = &fresh;
@@ -880,7 +870,7 @@ TEST_F(UiTest, ProgramFolderGetsAShortcutPerProgram) {
         SCOPED_TRACE(c.what);
         c.registry();
         state.installDir = install.path();
-        data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+        state.programFolder = "Orvanta Apps";
         data.fileTable =
             row("", "prog.exe",
                 row("tools", "Tool.EXE",
@@ -926,7 +916,7 @@ TEST_F(UiTest, ProgramFolderResultTellsWhatFailed) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
     value.set(blocker);
-    data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+    state.programFolder = "Orvanta Apps";
     shell::ProgramFolderResult result = shell::createProgramFolder(state, data);
     EXPECT_FALSE(result.folderCreated);
     EXPECT_EQ(result.folderPath, joinPath(blocker, "Orvanta Apps"));
@@ -935,7 +925,7 @@ TEST_F(UiTest, ProgramFolderResultTellsWhatFailed) {
     // A folder path of 246 characters can be made, but "\prog.LNK" takes its
     // shortcut past the 254 characters the installer converts: not saved.
     value.set(programs.path());
-    data.texts[TEXT_DEFAULT_FOLDER] = std::string(246 - programs.path().size() - 1, 'F');
+    state.programFolder = std::string(246 - programs.path().size() - 1, 'F');
     result = shell::createProgramFolder(state, data);
     EXPECT_EQ(result.folderPath.size(), 246u);
     EXPECT_TRUE(result.folderCreated);
