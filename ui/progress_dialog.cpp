@@ -49,7 +49,7 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         // the backdrop, not by this dialog, so this dialog stays enabled under
         // it, and the cancel question then opens on top of the prompt. Cancel
         // only clears the flag and never ends the dialog here: once the
-        // prompt is answered, openVolume and the decoder see the flag, and
+        // prompt is answered, the volume reader and the decoder see the flag, and
         // the run ends the dialog itself.
         if (LOWORD(wParam) == IDCANCEL && askMessage(*session, cancelQuestion()))
             session->state.keepGoing = 0;

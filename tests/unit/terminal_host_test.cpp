@@ -116,7 +116,8 @@ TEST(TerminalHostTest, AVolumeIsNamedMissingOrDifferingBeforeThePackagesText) {
             StdinFrom input(dir, answers);
             cli::TerminalHost host(state, data, true, false);
             testing::internal::CaptureStderr();
-            opened = openVolume(state, data, host, 1);
+            VolumeReader reader(state.setupDir, data, host, state.keepGoing);
+            opened = reader.open(1);
             said = testing::internal::GetCapturedStderr();
         }
         EXPECT_FALSE(opened);
