@@ -68,8 +68,8 @@ DialogOutcome Win32InstallerUi::showDialog(InstallerDialog dialog) {
     return DialogOutcome{outcome.templateMissing, outcome.result};
 }
 
-bool Win32InstallerUi::ask(const std::string &text, int buttonCount, int labelSet) {
-    return ui::askMessage(session_, text, buttonCount, labelSet);
+bool Win32InstallerUi::ask(const Question &question) {
+    return ui::askMessage(session_, question);
 }
 
 void Win32InstallerUi::createProgramFolder() {

@@ -23,7 +23,7 @@ public:
     // Rethrows, once the dialog has returned, an exception that left the
     // extraction inside it.
     DialogOutcome showDialog(InstallerDialog dialog) override;
-    bool ask(const std::string &text, int buttonCount, int labelSet) override;
+    bool ask(const Question &question) override;
     void createProgramFolder() override;
     void launchMainProgram() override;
 

@@ -50,25 +50,27 @@ std::string installDirectory(const InstallArguments &arguments, const SetupData 
     return directory;
 }
 
-// Settles the program folder's name in text slot 3, as the GROUP dialog
-// does, before anything is written. False when no folder is to be made.
-bool settleProgramFolder(const InstallArguments &arguments, SetupData &data) {
+// Settles the program folder's name into folder, as the GROUP dialog does,
+// before anything is written: --group, else the package's (text slot 3).
+// False when no folder is to be made.
+bool settleProgramFolder(const InstallArguments &arguments, const SetupData &data,
+                         std::string &folder) {
     if (arguments.noGroup)
         return false;
+    folder = data.text(TEXT_DEFAULT_FOLDER);
     if (arguments.groupGiven) {
         if (arguments.group.empty() || !staysInside(arguments.group))
             throw CommandError{"--group " + quoted(arguments.group) +
                                    ": give a folder name inside the Start menu's Programs folder",
                                EXIT_USAGE};
-        data.texts[TEXT_DEFAULT_FOLDER] = arguments.group;
+        folder = arguments.group;
     }
-    if (!offersProgramFolder(data))
+    if (folder.empty())
         return false;
     // Nobody sees the name before it is used, so a package may not steer the
     // folder out of the Programs folder.
-    if (!staysInside(data.text(TEXT_DEFAULT_FOLDER)))
-        throw CommandError{arguments.package + ": the program folder name " +
-                               quoted(data.text(TEXT_DEFAULT_FOLDER)) +
+    if (!staysInside(folder))
+        throw CommandError{arguments.package + ": the program folder name " + quoted(folder) +
                                " leaves the Start menu's Programs folder",
                            EXIT_DAMAGED};
     if (shell::programsFolder().empty())
@@ -101,12 +103,14 @@ int runInstall(const InstallArguments &arguments) {
     settings.followLinks = true; // as the installer does
     LoadedPackage loaded;
     loadPackage(arguments.package, settings, loaded);
-    SetupData &data = loaded.data;
+    const SetupData &data = loaded.data;
     const std::string directory = installDirectory(arguments, data);
-    const bool programFolder = settleProgramFolder(arguments, data);
+    std::string folder;
+    const bool programFolder = settleProgramFolder(arguments, data, folder);
 
     InstallState state;
     extractInto(loaded, directory, settings, state);
+    state.programFolder = folder;
     std::printf("%s: %d files installed from %s\n", directory.c_str(), data.entryCount,
                 arguments.package.c_str());
 

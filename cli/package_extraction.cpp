@@ -1,6 +1,7 @@
 #include "cli/package_extraction.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/command.h"
 #include "cli/package_support.h"
@@ -43,14 +44,13 @@ std::string besideText(const std::string &setupDir) {
 }
 
 CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
-                       const LoadedPackage &loaded, const ExtractionSettings &settings,
-                       const InstallState &state) {
+                       const LoadedPackage &loaded, const ExtractionSettings &settings) {
     using Outcome = ExtractionReport::Outcome;
     switch (report.outcome) {
     case Outcome::Cancelled:
-        if (host.refusedWithoutTerminal() && state.wrongVolume != 0)
+        if (host.refusedWithoutTerminal() && report.wrongVolume != 0)
             return {
-                shown(volumePath(loaded.setupDir, static_cast<std::uint32_t>(state.wrongVolume))) +
+                shown(volumePath(loaded.setupDir, static_cast<std::uint32_t>(report.wrongVolume))) +
                     ": content differs from the package's record (a damaged or swapped "
                     "volume)",
                 EXIT_DAMAGED};
@@ -143,18 +143,47 @@ ExtractionCounts extractInto(LoadedPackage &loaded, const std::string &directory
 
 namespace {
 
+#ifndef _WIN32
+// A copy of data for the run, its names in UTF-8; the package's own data
+// stays as it was loaded.
+std::unique_ptr<SetupData> withUtf8Names(const SetupData &data) {
+    auto copy = std::make_unique<SetupData>();
+    copy->gradientTop = data.gradientTop;
+    copy->gradientBottom = data.gradientBottom;
+    copy->titleColor = data.titleColor;
+    copy->totalSize = data.totalSize;
+    copy->volumeCount = data.volumeCount;
+    copy->mainProgram = windows1252ToUtf8(data.mainProgram);
+    copy->texts = data.texts;
+    copy->entryCount = data.entryCount;
+    copy->setupFileDate = data.setupFileDate;
+    copy->integrity = data.integrity;
+    std::unique_ptr<LibRec> *tail = &copy->fileTable;
+    for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
+        auto converted = std::make_unique<LibRec>();
+        converted->subdir = windows1252ToUtf8(row->subdir);
+        converted->name = windows1252ToUtf8(row->name);
+        converted->offset = row->offset;
+        converted->size = row->size;
+        converted->overwrite = row->overwrite;
+        converted->crcKnown = row->crcKnown;
+        converted->crc = row->crc;
+        *tail = std::move(converted);
+        tail = &(*tail)->next;
+    }
+    return copy;
+}
+#endif
+
 ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &directory,
                                    const ExtractionSettings &settings, InstallState &state) {
-    SetupData &data = loaded.data;
-
 #ifndef _WIN32
     // The names are Windows-1252; a POSIX system wants UTF-8 file names,
     // which can outgrow what a file name may hold. Such a name is refused
     // before anything is written, never cut.
-    data.mainProgram = windows1252ToUtf8(data.mainProgram);
-    for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
-        row->subdir = windows1252ToUtf8(row->subdir);
-        row->name = windows1252ToUtf8(row->name);
+    const std::unique_ptr<SetupData> converted = withUtf8Names(loaded.data);
+    const SetupData &data = *converted;
+    for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
         const std::string level = levelTooLong(row->subdir, row->name);
         if (!level.empty())
             throw CommandError{shown(joinPath(joinPath(directory, row->subdir), row->name)) +
@@ -163,6 +192,8 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
                                    std::to_string(MAX_NAME_BYTES) + ")",
                                EXIT_FAILURE_GENERAL};
     }
+#else
+    const SetupData &data = loaded.data;
 #endif
     if (!ensureDirectory(directory))
         throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
@@ -175,7 +206,8 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
                            EXIT_FAILURE_GENERAL};
     state.keepGoing = 1;
 
-    TerminalHost host(state, settings.askForVolumes, stderrIsTerminal() && !settings.quiet);
+    TerminalHost host(state, loaded.data, settings.askForVolumes,
+                      stderrIsTerminal() && !settings.quiet);
     catchInterrupts();
     ExtractionReport report;
     ExtractionOptions options;
@@ -208,7 +240,7 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     removeStagingFile(state);
 
     if (result != 1 || report.outcome != ExtractionReport::Outcome::Complete)
-        throw failureOf(report, host, loaded, settings, state);
+        throw failureOf(report, host, loaded, settings);
     return counts;
 }
 

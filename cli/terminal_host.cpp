@@ -194,25 +194,27 @@ void ProgressLine::end() {
     lastPercent_ = -1;
 }
 
-TerminalHost::TerminalHost(InstallState &state, bool interactive, bool progressBar)
-    : state_(state), interactive_(interactive), bar_(progressBar) {}
+TerminalHost::TerminalHost(InstallState &state, const SetupData &data, bool interactive,
+                           bool progressBar)
+    : state_(state), data_(data), interactive_(interactive), bar_(progressBar) {}
 
-bool TerminalHost::ask(const std::string &text, int buttonCount, int labelSet) {
-    lastQuestion_ = windows1252ToUtf8(text);
+bool TerminalHost::ask(const Question &question) {
+    lastQuestion_ = windows1252ToUtf8(questionText(question, data_));
+    const int buttonCount = orvanta::buttonCount(buttonsOf(question.kind));
     std::vector<std::string> labels;
-    for (int i = 0; i < buttonCount && i < 2; ++i)
-        labels.push_back(windows1252ToUtf8(state_.labels(labelSet)[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < buttonCount; ++i)
+        labels.push_back(windows1252ToUtf8(
+            state_.labels(labelSetOf(question.kind))[static_cast<std::size_t>(i)]));
     bar_.end();
     if (!interactive_ || interrupted()) {
         refusedWithoutTerminal_ = !interactive_;
         return false;
     }
-    // The engine's only OK/Cancel questions are the disk prompt and the
-    // wrong-disk message; both are about the volume it looks for.
-    if (labelSet == LABELS_OK_CANCEL) {
-        const std::string volume = volumePath(state_.setupDir, state_.volumeNumber);
+    if (question.kind == QuestionKind::DiskPrompt || question.kind == QuestionKind::WrongDisk) {
+        const std::string volume = volumePath(state_.setupDir, question.volume);
         std::fprintf(
-            stderr, "%s is not there%s\n", platform::toNativePath(fileNamePart(volume)).c_str(),
+            stderr, "%s %s%s\n", platform::toNativePath(fileNamePart(volume)).c_str(),
+            question.volumeDiffers ? "differs from the package's record" : "is not there",
             state_.setupDir.empty()
                 ? " (looked in the current folder)"
                 : (" (looked in " + platform::toNativePath(state_.setupDir) + ")").c_str());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format/setup_data.h"
 #include "install/host.h"
 #include "install/install_state.h"
 
@@ -40,9 +41,13 @@ class TerminalHost : public Host {
 public:
     // Without interactive, every question is answered false (never the first
     // button by default), and refusedWithoutTerminal() tells so afterwards.
-    TerminalHost(InstallState &state, bool interactive, bool progressBar);
+    // Questions are worded from data's texts.
+    TerminalHost(InstallState &state, const SetupData &data, bool interactive, bool progressBar);
 
-    bool ask(const std::string &text, int buttonCount, int labelSet) override;
+    // A disk prompt or wrong-disk message first says, on a line of its own,
+    // which volume file is missing, or that it is there but not the
+    // package's.
+    bool ask(const Question &question) override;
     void drainMessages() override;
     void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override;
 
@@ -53,6 +58,7 @@ public:
 
 private:
     InstallState &state_;
+    const SetupData &data_;
     bool interactive_;
     ProgressLine bar_;
     bool refusedWithoutTerminal_ = false;

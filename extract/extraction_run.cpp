@@ -18,20 +18,15 @@ namespace {
 // signed 32 bits, so a package must stay inside that range.
 constexpr std::uint32_t ERR_FILE_TOO_LARGE = 223;
 
-void closeIfOpen(platform::FileHandle &handle) {
-    if (handle != platform::INVALID_FILE)
-        platform::closeFile(handle);
-    handle = platform::INVALID_FILE;
-}
-
 } // namespace
 
-std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
+std::int32_t runExtraction(InstallState &state, const SetupData &data, Host &host,
                            const ExtractionOptions &options) {
     using Outcome = ExtractionReport::Outcome;
     ExtractionReport ownReport;
     ExtractionReport &report = options.report != nullptr ? *options.report : ownReport;
     report = ExtractionReport{};
+    ProgressCounters &progress = report.progress;
     ExtractionOptions splitOptions = options;
     splitOptions.report = &report;
     auto fail = [&](Outcome outcome, std::uint32_t code, const std::string &path) {
@@ -41,10 +36,6 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
         report.path = path;
         return state.keepGoing;
     };
-
-    state.volumeHandle = platform::INVALID_FILE;
-    state.stagingHandle = platform::INVALID_FILE;
-    state.volumeNumber = 1;
 
     // Without entries there is nothing to split and no per-file unit.
     const std::int64_t totalSize = data.totalSize;
@@ -61,52 +52,46 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
     // into the same folder, or a link planted there), so the next free
     // number is taken instead. When none can be made, the name is dropped
     // so that the cleanup removes nothing it does not own.
-    std::uint32_t code = createStagingFile(state.stagingPath, data, state.stagingHandle);
+    platform::FileHandle staging = platform::INVALID_FILE;
+    std::uint32_t code = createStagingFile(state.stagingPath, data, staging);
     if (code != 0) {
-        state.stagingHandle = platform::INVALID_FILE;
         const std::string tried = state.stagingPath;
         state.stagingPath.clear();
         return fail(Outcome::StagingFailed, code, tried);
     }
 
-    state.volumeNumber = 1;
-    state.inputPos = 1;
-    state.inputFill = 0;
-    state.outputPos = 1;
-    state.fileUnit = static_cast<std::int32_t>(fileUnit);
-    state.progressTotal = static_cast<std::int32_t>(progressTotal);
+    progress.fileUnit = static_cast<std::int32_t>(fileUnit);
+    progress.total = static_cast<std::int32_t>(progressTotal);
 
-    StagingWriter writer(state, host);
-    try {
+    {
+        // Both close their files when they go, also when an ElzhException
+        // travels on from the decoder.
+        StagingWriter writer(staging, progress, host, state.keepGoing);
+        VolumeReader reader(state.setupDir, data, host, state.keepGoing);
         // The stream starts with the first byte of DISK1.CMP; nothing is read
         // before the decode.
-        if (openVolume(state, data, host, 1)) {
-            VolumeReader reader(state, data, host);
+        if (reader.open(1)) {
             decode(static_cast<std::int32_t>(totalSize), reader, writer, state.keepGoing);
             std::uint8_t unused = 0;
             std::uint16_t actual = 0;
             writer(&unused, 0, actual);
         }
-    } catch (...) {
-        closeIfOpen(state.volumeHandle);
-        closeIfOpen(state.stagingHandle);
-        throw;
-    }
-    closeIfOpen(state.volumeHandle);
-    code = platform::closeFile(state.stagingHandle);
-    state.stagingHandle = platform::INVALID_FILE;
+        report.wrongVolume = reader.wrongVolume();
+        reader.close();
+        code = writer.close();
 
-    if (state.keepGoing == 0) {
-        if (writer.writeError() != 0)
-            return fail(Outcome::StagingWriteFailed, writer.writeError(), state.stagingPath);
-        // Nothing of ours failed: the user refused a disk or cancelled.
-        report.outcome = Outcome::Cancelled;
-        return state.keepGoing;
+        if (state.keepGoing == 0) {
+            if (writer.writeError() != 0)
+                return fail(Outcome::StagingWriteFailed, writer.writeError(), state.stagingPath);
+            // Nothing of ours failed: the user refused a disk or cancelled.
+            report.outcome = Outcome::Cancelled;
+            return state.keepGoing;
+        }
     }
     if (code != 0)
         return fail(Outcome::StagingWriteFailed, code, state.stagingPath);
 
-    FileSplitter splitter(state, data, host, splitOptions);
+    FileSplitter splitter(state, data, host, progress, splitOptions);
     if (!splitter.splitAll())
         state.keepGoing = 0; // the splitter has filled in the report
     return state.keepGoing;

@@ -9,6 +9,7 @@
 #include "format/setup_data.h"
 #include "install/host.h"
 #include "install/install_state.h"
+#include "install/progress.h"
 
 namespace orvanta {
 
@@ -39,6 +40,11 @@ struct ExtractionReport {
     Outcome outcome = Outcome::Complete;
     std::uint32_t errorCode = 0; // Windows error code of the failing step, if any
     std::string path;            // the file it concerns (staging file or target)
+    // The last volume refused because it differs from the package's
+    // integrity record; 0 when none was.
+    std::int32_t wrongVolume = 0;
+    // The run's progress counters, as they stood at its end.
+    ProgressCounters progress;
 };
 
 struct ExtractionOptions {
@@ -64,12 +70,12 @@ struct ExtractionOptions {
     std::function<void(const std::string &target, bool written)> entryDone;
 };
 
-// Uses state.setupDir, installDir, stagingPath, the I/O buffers and the abort
-// flag (which the caller sets to 1 beforehand). Returns the abort flag's value
+// Uses state.setupDir, installDir, stagingPath and the abort flag (which the
+// caller sets to 1 beforehand); the progress counts from 0. Returns the abort flag's value
 // at the end: 1 when everything was extracted, 0 when cancelled or failed.
 // The progress dialog's own teardown and EndDialog are the caller's. An
 // ElzhException travels on after the volume and staging file were closed.
-std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
+std::int32_t runExtraction(InstallState &state, const SetupData &data, Host &host,
                            const ExtractionOptions &options = {});
 
 } // namespace orvanta

@@ -36,9 +36,9 @@ std::vector<std::string> folderLevels(const std::string &subdir) {
 
 } // namespace
 
-FileSplitter::FileSplitter(InstallState &state, SetupData &data, Host &host,
-                           const ExtractionOptions &options)
-    : state_(state), data_(data), host_(host), options_(options) {}
+FileSplitter::FileSplitter(InstallState &state, const SetupData &data, Host &host,
+                           ProgressCounters &progress, const ExtractionOptions &options)
+    : state_(state), data_(data), host_(host), progress_(progress), options_(options) {}
 
 FileSplitter::~FileSplitter() {
     if (staging_ != platform::INVALID_FILE)
@@ -68,7 +68,7 @@ bool FileSplitter::splitAll() {
     bool ok = true;
     for (const LibRec *entry = data_.fileTable.get(); entry != nullptr && ok;
          entry = entry->next.get()) {
-        advance(state_, host_, state_.fileUnit);
+        advance(progress_, host_, progress_.fileUnit);
         ok = splitEntry(*entry) == ExtractionReport::Outcome::Complete;
     }
     code = platform::closeFile(staging_);

@@ -18,7 +18,8 @@ namespace orvanta {
 // table to state.installDir, dated with data.setupFileDate.
 class FileSplitter {
 public:
-    FileSplitter(InstallState &state, SetupData &data, Host &host,
+    // Advances progress by progress.fileUnit before each row.
+    FileSplitter(InstallState &state, const SetupData &data, Host &host, ProgressCounters &progress,
                  const ExtractionOptions &options);
     ~FileSplitter();
     FileSplitter(const FileSplitter &) = delete;
@@ -62,8 +63,9 @@ private:
                        const std::string &path);
 
     InstallState &state_;
-    SetupData &data_;
+    const SetupData &data_;
     Host &host_;
+    ProgressCounters &progress_;
     const ExtractionOptions &options_;
     platform::FileHandle staging_ = platform::INVALID_FILE;
     std::set<const LibRec *> writtenOver_;

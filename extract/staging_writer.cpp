@@ -7,25 +7,36 @@
 
 namespace orvanta {
 
-StagingWriter::StagingWriter(InstallState &state, Host &host) : state_(state), host_(host) {
-    if (state_.outputBuffer.size() < IO_BUFFER_ALLOCATED)
-        state_.outputBuffer.resize(IO_BUFFER_ALLOCATED);
+StagingWriter::StagingWriter(platform::FileHandle staging, ProgressCounters &progress, Host &host,
+                             std::int32_t &keepGoing)
+    : handle_(staging), progress_(progress), host_(host), keepGoing_(keepGoing),
+      buffer_(IO_BUFFER_ALLOCATED, 0) {}
+
+StagingWriter::~StagingWriter() {
+    close();
+}
+
+std::uint32_t StagingWriter::close() {
+    if (handle_ == platform::INVALID_FILE)
+        return 0;
+    const std::uint32_t code = platform::closeFile(handle_);
+    handle_ = platform::INVALID_FILE;
+    return code;
 }
 
 void StagingWriter::flush() {
-    const std::uint32_t held = state_.outputPos - 1u;
-    state_.outputPos = 1;
+    const std::uint32_t held = pos_ - 1u;
+    pos_ = 1;
     std::uint32_t written = 0;
     if (held > 0) {
-        const std::uint32_t result =
-            platform::writeFile(state_.stagingHandle, state_.outputBuffer.data(), held, written);
+        const std::uint32_t result = platform::writeFile(handle_, buffer_.data(), held, written);
         if (result != 0 || written != held) {
             writeError_ = result != 0 ? result : platform::ERR_DISK_FULL;
-            state_.keepGoing = 0;
+            keepGoing_ = 0;
             written = std::min(written, held);
         }
     }
-    advance(state_, host_, static_cast<std::int32_t>(written));
+    advance(progress_, host_, static_cast<std::int32_t>(written));
 }
 
 void StagingWriter::storeUncommon(std::uint8_t *buffer, std::uint16_t count,
@@ -35,7 +46,7 @@ void StagingWriter::storeUncommon(std::uint8_t *buffer, std::uint16_t count,
         return;
     }
     std::uint16_t stored = 0;
-    while (stored < count && state_.keepGoing != 0) {
+    while (stored < count && keepGoing_ != 0) {
         const auto piece =
             static_cast<std::uint16_t>(std::min<std::size_t>(count - stored, IO_BLOCK));
         std::uint16_t took = 0;

@@ -4,25 +4,38 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "install/host.h"
 #include "install/install_state.h"
+#include "install/progress.h"
+#include "platform/platform.h"
 
 namespace orvanta {
 
-// Writes to state.stagingHandle from state.outputBuffer (outputPos is the
-// 1-based next free position; the run sets it to 1). Does nothing while the
-// abort flag is 0. A write that fails or comes short clears the abort flag
-// and keeps its error code, so that a full disk ends the run at once.
+// Writes to the staging file it was given, which it owns from then on, from
+// its own buffer. Does nothing while the abort flag is 0. A write that fails
+// or comes short clears the abort flag and keeps its error code, so that a
+// full disk ends the run at once.
 class StagingWriter final {
 public:
-    StagingWriter(InstallState &state, Host &host);
+    // keepGoing is the run's abort flag; progress advances by every block.
+    StagingWriter(platform::FileHandle staging, ProgressCounters &progress, Host &host,
+                  std::int32_t &keepGoing);
+    ~StagingWriter();
+    StagingWriter(const StagingWriter &) = delete;
+    StagingWriter &operator=(const StagingWriter &) = delete;
+
+    // Closes the staging file; 0 or the system's code. Once closed it stays
+    // closed.
+    std::uint32_t close();
+    platform::FileHandle handle() const { return handle_; }
 
     // count 1..2048 stores that many bytes (the decoder hands over one at a
     // time); count 0 is the final flush. actual is the number stored.
     void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
         actual = 0;
-        if (state_.keepGoing == 0)
+        if (keepGoing_ == 0)
             return;
         if (count == 0 || count > IO_BLOCK) {
             storeUncommon(buffer, count, actual);
@@ -30,15 +43,14 @@ public:
         }
         // The last condition holds just before the stream's last byte when
         // the progress total has no per-file share (fileUnit 0).
-        if (state_.outputPos > IO_BLOCK || state_.outputPos + count > IO_BLOCK + 1 ||
-            static_cast<std::int64_t>(state_.outputPos) + state_.progressDone >=
-                state_.progressTotal) {
+        if (pos_ > IO_BLOCK || pos_ + count > IO_BLOCK + 1 ||
+            static_cast<std::int64_t>(pos_) + progress_.done >= progress_.total) {
             flush();
-            if (state_.keepGoing == 0)
+            if (keepGoing_ == 0)
                 return;
         }
-        std::memcpy(&state_.outputBuffer[state_.outputPos - 1u], buffer, count);
-        state_.outputPos = static_cast<std::uint16_t>(state_.outputPos + count);
+        std::memcpy(&buffer_[pos_ - 1u], buffer, count);
+        pos_ = static_cast<std::uint16_t>(pos_ + count);
         actual = count;
     }
 
@@ -52,8 +64,12 @@ private:
     // The final flush, and counts above one block taken in block-sized pieces.
     void storeUncommon(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual);
 
-    InstallState &state_;
+    platform::FileHandle handle_;
+    ProgressCounters &progress_;
     Host &host_;
+    std::int32_t &keepGoing_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint16_t pos_ = 1; // 1-based next free position
     std::uint32_t writeError_ = 0;
 };
 

@@ -4,105 +4,106 @@
 
 namespace orvanta {
 
-namespace {
+VolumeReader::VolumeReader(const std::string &setupDir, const SetupData &data, Host &host,
+                           std::int32_t &keepGoing, VolumeVerify verify)
+    : setupDir_(setupDir), data_(data), host_(host), keepGoing_(keepGoing), verify_(verify),
+      buffer_(IO_BUFFER_ALLOCATED, 0) {}
 
-enum class Opened { Yes, Missing, Wrong };
+VolumeReader::~VolumeReader() {
+    close();
+}
+
+void VolumeReader::close() {
+    if (handle_ != platform::INVALID_FILE)
+        platform::closeFile(handle_);
+    handle_ = platform::INVALID_FILE;
+}
 
 // With an integrity record, a volume counts as there only when its length
 // and hash are the record's; read once here, before any of it is decoded.
-Opened tryOpen(InstallState &state, const SetupData &data, const std::string &path,
-               std::int32_t number, VolumeVerify verify) {
-    state.volumeOpenError =
-        platform::openFile(path, platform::Access::Read, platform::Share::None,
-                           platform::Disposition::OpenExisting, state.volumeHandle);
-    if (state.volumeOpenError != 0)
+VolumeReader::Opened VolumeReader::tryOpen(const std::string &path, std::int32_t number) {
+    openError_ = platform::openFile(path, platform::Access::Read, platform::Share::None,
+                                    platform::Disposition::OpenExisting, handle_);
+    if (openError_ != 0)
         return Opened::Missing;
-    if (verify == VolumeVerify::Skip || !hasIntegrityRecord(data) ||
-        static_cast<std::size_t>(number) > data.integrity.volumes.size())
+    if (verify_ == VolumeVerify::Skip || !hasIntegrityRecord(data_) ||
+        static_cast<std::size_t>(number) > data_.integrity.volumes.size())
         return Opened::Yes;
     std::uint64_t length = 0;
-    const VolumeCheck check =
-        checkVolume(state.volumeHandle, data.integrity.volumes[number - 1], length);
+    const VolumeCheck check = checkVolume(handle_, data_.integrity.volumes[number - 1], length);
     // Without the system's hash the length is all that can be compared.
     if (check == VolumeCheck::Matches || check == VolumeCheck::HashFailed)
         return Opened::Yes;
-    platform::closeFile(state.volumeHandle);
-    state.volumeHandle = platform::INVALID_FILE;
-    state.wrongVolume = number;
+    platform::closeFile(handle_);
+    handle_ = platform::INVALID_FILE;
+    wrongVolume_ = number;
     return Opened::Wrong;
 }
 
-} // namespace
-
-bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number,
-                VolumeVerify verify) {
-    const std::string prompt = data.text(TEXT_DISK_PROMPT) + std::to_string(number);
-    const std::string path = volumePath(state.setupDir, number);
-    Opened result = tryOpen(state, data, path, number, verify);
+bool VolumeReader::open(std::int32_t number) {
+    close();
+    number_ = number;
+    fill_ = 0;
+    pos_ = 1;
+    const std::string path = volumePath(setupDir_, number);
+    Opened result = tryOpen(path, number);
     // A volume that is there but not the package's is the wrong disk at once.
     if (result == Opened::Wrong)
-        host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
+        host_.ask(wrongDisk(number, true));
     bool opened = result == Opened::Yes;
-    while (!opened && state.keepGoing != 0) {
-        if (!host.ask(prompt, 2, LABELS_OK_CANCEL)) {
-            state.keepGoing = 0;
+    while (!opened && keepGoing_ != 0) {
+        if (!host_.ask(diskPrompt(number, result == Opened::Wrong))) {
+            keepGoing_ = 0;
             break;
         }
-        opened = tryOpen(state, data, path, number, verify) == Opened::Yes;
+        result = tryOpen(path, number);
+        opened = result == Opened::Yes;
         if (!opened)
-            host.ask(data.text(TEXT_WRONG_DISK), 1, LABELS_OK_CANCEL);
+            host_.ask(wrongDisk(number, result == Opened::Wrong));
     }
     if (!opened)
-        state.volumeHandle = platform::INVALID_FILE;
+        handle_ = platform::INVALID_FILE;
     return opened;
-}
-
-VolumeReader::VolumeReader(InstallState &state, const SetupData &data, Host &host,
-                           VolumeVerify verify)
-    : state_(state), data_(data), host_(host), verify_(verify) {
-    if (state_.inputBuffer.size() < IO_BUFFER_ALLOCATED)
-        state_.inputBuffer.resize(IO_BUFFER_ALLOCATED);
 }
 
 bool VolumeReader::refill() {
     for (;;) {
         std::uint32_t got = 0;
-        if (state_.volumeHandle != platform::INVALID_FILE) {
-            const std::uint32_t code =
-                platform::readFile(state_.volumeHandle, state_.inputBuffer.data(),
-                                   static_cast<std::uint32_t>(IO_BLOCK), got);
+        if (handle_ != platform::INVALID_FILE) {
+            const std::uint32_t code = platform::readFile(
+                handle_, buffer_.data(), static_cast<std::uint32_t>(IO_BLOCK), got);
             if (code != 0) {
                 got = 0;
                 if (readError_.volume == 0)
-                    readError_ = {state_.volumeNumber, code};
+                    readError_ = {number_, code};
             }
         }
-        state_.inputFill = static_cast<std::int32_t>(got);
+        fill_ = static_cast<std::int32_t>(got);
         bool changed = false;
-        if (got < IO_BLOCK && state_.volumeNumber < static_cast<std::int32_t>(data_.volumeCount)) {
+        if (got < IO_BLOCK && number_ < static_cast<std::int32_t>(data_.volumeCount)) {
             changeVolume();
             changed = true;
         }
         // An empty read leaves nothing to serve from the old volume, so the
         // new one is read at once.
-        if (got == 0 && changed && state_.volumeHandle != platform::INVALID_FILE &&
-            state_.keepGoing != 0)
+        if (got == 0 && changed && handle_ != platform::INVALID_FILE && keepGoing_ != 0)
             continue;
         break;
     }
-    if (state_.inputFill == 0)
+    if (fill_ == 0)
         return false;
-    state_.inputPos = 1;
+    pos_ = 1;
     return true;
 }
 
 void VolumeReader::changeVolume() {
-    ++state_.volumeNumber;
-    if (state_.volumeHandle != platform::INVALID_FILE) {
-        platform::closeFile(state_.volumeHandle);
-        state_.volumeHandle = platform::INVALID_FILE;
-    }
-    openVolume(state_, data_, host_, state_.volumeNumber, verify_);
+    // The bytes read before the change are still served: open() empties the
+    // buffer, so the fill is kept across it.
+    const std::int32_t fill = fill_;
+    const std::uint16_t pos = pos_;
+    open(number_ + 1);
+    fill_ = fill;
+    pos_ = pos;
 }
 
 } // namespace orvanta

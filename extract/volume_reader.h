@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "format/setup_data.h"
 #include "format/volume_name.h"
@@ -17,59 +18,84 @@ namespace orvanta {
 // skip it here.
 enum class VolumeVerify { AgainstRecord, Skip };
 
-// Opens volume `number` into state.volumeHandle (read only, unshared, an
-// existing file). While it cannot be opened and the abort flag is non-zero,
-// asks for the disk with text slot 11 followed by the number (OK/Cancel): OK
-// tries again and, failing, shows text slot 12 before asking again; Cancel
-// clears the abort flag. True when the volume is open; otherwise
-// state.volumeOpenError holds why the last try failed.
-bool openVolume(InstallState &state, const SetupData &data, Host &host, std::int32_t number,
-                VolumeVerify verify = VolumeVerify::AgainstRecord);
-
-// Serves the stream from state.inputBuffer (positions are 1-based in
-// inputPos/inputFill), refilling from the open volume and moving on to the
-// next volume when one runs short. Lets the host drain its messages after
-// every byte delivered. With the abort flag at 0 it delivers nothing and
-// touches nothing. The run sets the starting state (volume 1 open,
-// volumeNumber 1, inputPos 1, inputFill 0).
+// Serves the stream from its own buffer, refilling from the open volume and
+// moving on to the next volume when one runs short. Lets the host drain its
+// messages after every byte delivered. With the abort flag at 0 it delivers
+// nothing and touches nothing. It owns the open volume, closing it when
+// destroyed.
 //
 // A volume that fails to read counts as ended, and the stream goes on with
 // the next one; firstReadError() says which failed first, and why.
 class VolumeReader final {
 public:
-    VolumeReader(InstallState &state, const SetupData &data, Host &host,
-                 VolumeVerify verify = VolumeVerify::AgainstRecord);
+    // keepGoing is the run's abort flag, read and cleared here.
+    VolumeReader(const std::string &setupDir, const SetupData &data, Host &host,
+                 std::int32_t &keepGoing, VolumeVerify verify = VolumeVerify::AgainstRecord);
+    ~VolumeReader();
+    VolumeReader(const VolumeReader &) = delete;
+    VolumeReader &operator=(const VolumeReader &) = delete;
+
+    // Closes the open volume, then opens volume `number` (read only,
+    // unshared, an existing file) and makes it the current one, the buffer
+    // empty. While it cannot be opened and the abort flag is non-zero, asks
+    // for the disk (a DiskPrompt question): OK tries again and, failing,
+    // shows the WrongDisk message before asking again; Cancel clears the
+    // abort flag. A volume that is there but not the package's is a
+    // WrongDisk at once. True when the volume is open; otherwise openError()
+    // holds why the last try failed.
+    bool open(std::int32_t number);
+    // Closes the open volume, if any.
+    void close();
 
     struct ReadError {
         std::int32_t volume = 0; // 0: none
         std::uint32_t code = 0;
     };
     const ReadError &firstReadError() const { return readError_; }
+    // The volume read now (or last tried).
+    std::int32_t volumeNumber() const { return number_; }
+    bool isOpen() const { return handle_ != platform::INVALID_FILE; }
+    // The system's code for why the last try to open a volume failed; 0
+    // when it succeeded.
+    std::uint32_t openError() const { return openError_; }
+    // The last volume refused because its length or hash differs from the
+    // package's integrity record; 0 when none was.
+    std::int32_t wrongVolume() const { return wrongVolume_; }
 
     // Delivers up to count bytes (the decoder asks for one at a time);
     // actual is the number delivered, 0 once the last volume is used up.
     void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
         actual = 0;
         while (actual < count) {
-            if (state_.keepGoing == 0)
+            if (keepGoing_ == 0)
                 return;
-            if (state_.inputPos > state_.inputFill && !refill())
+            if (pos_ > fill_ && !refill())
                 return;
-            buffer[actual++] = state_.inputBuffer[state_.inputPos - 1u];
-            ++state_.inputPos;
+            buffer[actual++] = buffer_[pos_ - 1u];
+            ++pos_;
             host_.drainMessages();
         }
     }
 
 private:
+    enum class Opened { Yes, Missing, Wrong };
+    Opened tryOpen(const std::string &path, std::int32_t number);
     // Reads the next block, changing volume as needed; false when nothing came.
     bool refill();
     void changeVolume();
 
-    InstallState &state_;
+    std::string setupDir_;
     const SetupData &data_;
     Host &host_;
+    std::int32_t &keepGoing_;
     VolumeVerify verify_;
+    platform::FileHandle handle_ = platform::INVALID_FILE;
+    std::int32_t number_ = 1;
+    std::vector<std::uint8_t> buffer_;
+    std::int32_t fill_ = 0;
+    std::uint16_t pos_ = 1; // 1-based
+    std::int32_t wrongVolume_ = 0;
+    std::uint32_t openError_ = 0;
     ReadError readError_;
 };
 

@@ -74,7 +74,7 @@ bool targetLeavesFolder(const LibRec &row) {
 
 class RefusingHost final : public Host {
 public:
-    bool ask(const std::string &, int, int) override { return false; }
+    bool ask(const Question &) override { return false; }
     void drainMessages() override {}
     void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
 };
@@ -107,8 +107,6 @@ void extractInto(const std::string &setupPath, bool viaTemporaryName) {
     state.installDir = joinPath(run, "a\\b\\target");
     fuzz::check(ensureDirectory(state.installDir), "cannot create the target folder");
     state.stagingPath = stagingName(state.installDir);
-    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
     state.keepGoing = 1;
     RefusingHost host;
     ExtractionReport report;

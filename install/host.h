@@ -3,21 +3,19 @@
 // the Win32 dialogs, a terminal, or a test script.
 
 #include <cstdint>
-#include <string>
+
+#include "install/question.h"
 
 namespace orvanta {
-
-// Button label sets.
-inline constexpr int LABELS_OK_CANCEL = 0;
-inline constexpr int LABELS_YES_NO = 1;
 
 class Host {
 public:
     virtual ~Host() = default;
 
-    // A question or message with one or two buttons labelled from a label
-    // set; true exactly when the first button answered it.
-    virtual bool ask(const std::string &text, int buttonCount, int labelSet) = 0;
+    // A question or message of the kind given, with buttonsOf(kind) buttons
+    // labelled from labelSetOf(kind); true exactly when the first button
+    // answered it.
+    virtual bool ask(const Question &question) = 0;
 
     // Lets the thread's waiting messages run. Called after every byte the
     // volume reader delivers; an implementation may skip calls to keep cost down.

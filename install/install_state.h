@@ -1,11 +1,18 @@
 #pragma once
-// The process-wide state of one installation.
+// The answers of one installation and its abort flag.
+//
+// The installation is described as one process-wide state. That is a
+// description of its data, not one struct: the answers and the abort flag
+// live here, while the volume reader (its volume, number and buffer), the
+// staging writer (its file and buffer) and the progress counters each keep
+// their own part. The package's own data (SetupData) is never written once
+// it is loaded; what the user chose goes here.
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "install/question.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -22,42 +29,21 @@ struct InstallState {
     std::string installDir;
     std::string stagingPath;
     std::string mainProgramPath;
+    // The program folder's name: the package's (text slot 3) until the GROUP
+    // dialog or `install --group` chose another.
+    std::string programFolder;
 
     std::array<std::string, 2> okCancelLabels;
     std::array<std::string, 2> yesNoLabels;
 
-    std::vector<std::uint8_t> inputBuffer;  // IO_BUFFER_ALLOCATED bytes once prepared
-    std::vector<std::uint8_t> outputBuffer; // IO_BUFFER_ALLOCATED bytes once prepared
-
     // "The abort flag": 1 while extraction may go on, 0 once it was cancelled
-    // or failed.
+    // or failed. The decoder, the volume reader and the staging writer are
+    // handed it by reference.
     std::int32_t keepGoing = 0;
     bool terminated = false;
 
-    // Volume reader
-    platform::FileHandle volumeHandle = platform::INVALID_FILE;
-    std::int32_t volumeNumber = 1;
-    std::int32_t inputFill = 0;
-    std::uint16_t inputPos = 1; // 1-based
-    // The last volume refused because its length or hash differs from the
-    // package's integrity record; 0 when none was.
-    std::int32_t wrongVolume = 0;
-    // The system's code for why the last try to open a volume failed; 0
-    // when it succeeded.
-    std::uint32_t volumeOpenError = 0;
-
-    // Staging writer
-    platform::FileHandle stagingHandle = platform::INVALID_FILE;
-    std::uint16_t outputPos = 1; // 1-based
-
-    // Progress
-    std::int32_t progressDone = 0;
-    std::int32_t progressTotal = 0;
-    std::int32_t fileUnit = 0;
-    std::int32_t lastPercent = 0;
-
-    const std::array<std::string, 2> &labels(int labelSet) const {
-        return labelSet == 0 ? okCancelLabels : yesNoLabels;
+    const std::array<std::string, 2> &labels(LabelSet labelSet) const {
+        return labelSet == LabelSet::OkCancel ? okCancelLabels : yesNoLabels;
     }
 };
 

@@ -12,10 +12,6 @@ namespace orvanta {
 
 namespace {
 
-void freeBuffer(std::vector<std::uint8_t> &buffer) {
-    std::vector<std::uint8_t>().swap(buffer);
-}
-
 // Steps from the staging name to the run question. An exception leaves them
 // at once; the caller removes the staging file either way.
 void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
@@ -36,7 +32,7 @@ void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui) {
     }
 
     if (!state.terminated && !state.mainProgramPath.empty()) {
-        if (ui.ask(runQuestion(data), 2, LABELS_YES_NO))
+        if (ui.ask(runProgramQuestion(data.mainProgram)))
             ui.launchMainProgram();
     }
 }
@@ -47,8 +43,7 @@ void prepareInstallState(InstallState &state, const SetupData &data, const std::
     state.setupDir = setupDir;
     state.okCancelLabels = {data.text(TEXT_OK), data.text(TEXT_CANCEL)};
     state.yesNoLabels = {data.text(TEXT_YES), data.text(TEXT_NO)};
-    state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-    state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
+    state.programFolder = data.text(TEXT_DEFAULT_FOLDER);
 }
 
 void chooseStagingFile(InstallState &state, const SetupData &data) {
@@ -78,7 +73,7 @@ const char *dialogTemplateName(InstallerDialog dialog) {
 }
 
 std::string runQuestion(const SetupData &data) {
-    return data.text(TEXT_RUN_QUESTION) + " " + platform::upperCaseAnsi(data.mainProgram) + "?";
+    return questionText(runProgramQuestion(data.mainProgram), data);
 }
 
 int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
@@ -112,12 +107,10 @@ int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui) {
         removeStagingFile(state);
     }
 
-    freeBuffer(state.inputBuffer);
-    freeBuffer(state.outputBuffer);
     releaseFileTable(data);
 
     if (state.terminated)
-        ui.ask(data.text(TEXT_TERMINATED), 1, LABELS_OK_CANCEL);
+        ui.ask(terminatedMessage());
     return 0;
 }
 

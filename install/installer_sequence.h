@@ -9,6 +9,7 @@
 
 #include "format/setup_data.h"
 #include "install/install_state.h"
+#include "install/question.h"
 
 namespace orvanta {
 
@@ -45,7 +46,7 @@ public:
     virtual DialogOutcome showDialog(InstallerDialog dialog) = 0;
     // The package's own message dialog: true exactly when its first button
     // answered it.
-    virtual bool ask(const std::string &text, int buttonCount, int labelSet) = 0;
+    virtual bool ask(const Question &question) = 0;
     virtual void createProgramFolder() = 0;
     virtual void launchMainProgram() = 0;
 };
@@ -54,7 +55,7 @@ public:
 // setup.exe's sequence and the unattended `orvanta install` both run them.
 
 // The setup directory (ending with "\" or empty), the two button label sets
-// and the two I/O buffers.
+// and the program folder's name as the package gives it.
 void prepareInstallState(InstallState &state, const SetupData &data, const std::string &setupDir);
 // The staging file's name in state.installDir, which must exist by now;
 // clears mainProgramPath, which the split sets again. stagingPath is empty

@@ -28,18 +28,18 @@ std::int32_t progressFill(std::int32_t done, std::int32_t total, std::int32_t ba
     return roundHalfEven(quotient * static_cast<long double>(barWidth));
 }
 
-void advance(InstallState &state, Host &host, std::int32_t units) {
+void advance(ProgressCounters &progress, Host &host, std::int32_t units) {
     // 32-bit wrap-around instead of undefined overflow; the run keeps totals
     // well inside the range.
-    state.progressDone = static_cast<std::int32_t>(static_cast<std::uint32_t>(state.progressDone) +
-                                                   static_cast<std::uint32_t>(units));
-    if (state.progressTotal <= 0)
+    progress.done = static_cast<std::int32_t>(static_cast<std::uint32_t>(progress.done) +
+                                              static_cast<std::uint32_t>(units));
+    if (progress.total <= 0)
         return;
-    const std::int32_t percent = progressPercent(state.progressDone, state.progressTotal);
-    if (percent == state.lastPercent)
+    const std::int32_t percent = progressPercent(progress.done, progress.total);
+    if (percent == progress.lastPercent)
         return;
-    state.lastPercent = percent;
-    host.showProgress(percent, state.progressDone, state.progressTotal);
+    progress.lastPercent = percent;
+    host.showProgress(percent, progress.done, progress.total);
 }
 
 } // namespace orvanta

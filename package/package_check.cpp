@@ -28,7 +28,7 @@ PackageProblem problemOf(PackageProblem::Kind kind, const std::string &path,
 // The stream check asks nobody: a volume that cannot be opened ends it.
 class SilentHost final : public Host {
 public:
-    bool ask(const std::string &, int, int) override {
+    bool ask(const Question &) override {
         asked = true;
         return false;
     }
@@ -236,11 +236,9 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         stats.volumeBytes += size;
     }
 
-    InstallState state;
-    state.setupDir = setupDir;
-    state.keepGoing = 1;
+    std::int32_t keepGoing = 1;
     SilentHost host;
-    VolumeReader reader(state, data, host, VolumeVerify::Skip);
+    VolumeReader reader(setupDir, data, host, keepGoing, VolumeVerify::Skip);
     // The bit buffer holds at most 16 bits, so after three requests that
     // found nothing the symbols have used more bits than the volumes hold:
     // the stream is short whatever follows, and decoding zero bits on up to
@@ -249,18 +247,16 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
     auto source = [&](std::uint8_t *buffer, std::uint16_t wanted, std::uint16_t &actual) {
         reader(buffer, wanted, actual);
         if (actual == 0 && ++emptyRequests >= 3)
-            state.keepGoing = 0;
+            keepGoing = 0;
     };
     const std::vector<const LibRec *> rows = rowsInBlockOrder(data);
     CheckingSink sink(rows);
     sink.total = data.totalSize;
     sink.progress = &progress;
-    sink.keepGoing = &state.keepGoing;
-    if (openVolume(state, data, host, 1, VolumeVerify::Skip))
-        stats.bitsUsed =
-            decode(static_cast<std::int32_t>(data.totalSize), source, sink, state.keepGoing);
-    if (state.volumeHandle != platform::INVALID_FILE)
-        platform::closeFile(state.volumeHandle);
+    sink.keepGoing = &keepGoing;
+    if (reader.open(1))
+        stats.bitsUsed = decode(static_cast<std::int32_t>(data.totalSize), source, sink, keepGoing);
+    reader.close();
     stats.decodedBytes = sink.count;
     if (sink.stopped) {
         stats.stopped = true;
@@ -272,8 +268,8 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
                          "cannot read (" + platform::systemErrorText(error.code) + ")");
     if (host.asked)
         return problemOf(PackageProblem::Kind::MissingVolume,
-                         volumePath(setupDir, static_cast<std::uint32_t>(state.volumeNumber)),
-                         "cannot open (" + platform::systemErrorText(state.volumeOpenError) + ")");
+                         volumePath(setupDir, static_cast<std::uint32_t>(reader.volumeNumber())),
+                         "cannot open (" + platform::systemErrorText(reader.openError()) + ")");
     if (stats.bitsUsed > stats.volumeBytes * 8) {
         const std::uint64_t missing = (stats.bitsUsed - stats.volumeBytes * 8 + 7) / 8;
         return problemOf(PackageProblem::Kind::Damaged, volumePath(setupDir, count),

@@ -78,7 +78,7 @@ std::string programsFolder() {
 
 ProgramFolderResult createProgramFolder(const InstallState &state, const SetupData &data) {
     ProgramFolderResult result;
-    result.folderPath = joinPath(programsFolder(), data.text(TEXT_DEFAULT_FOLDER));
+    result.folderPath = joinPath(programsFolder(), state.programFolder);
     if (!ensureDirectory(result.folderPath))
         return result;
     result.folderCreated = true;

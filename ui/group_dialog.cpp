@@ -14,15 +14,13 @@ INT_PTR CALLBACK groupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG:
         setControlText(GetDlgItem(dialog, IDC_FOLDER_QUESTION),
                        session->data.text(TEXT_FOLDER_QUESTION));
-        setControlText(GetDlgItem(dialog, IDC_FOLDER_NAME),
-                       session->data.text(TEXT_DEFAULT_FOLDER));
+        setControlText(GetDlgItem(dialog, IDC_FOLDER_NAME), session->state.programFolder);
         finishDialogLayout(dialog, *session, session->state.yesNoLabels, BUTTONS_BOTH);
         return FALSE;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) == IDOK) {
-            session->data.texts[TEXT_DEFAULT_FOLDER] =
-                readControlText(GetDlgItem(dialog, IDC_FOLDER_NAME));
+            session->state.programFolder = readControlText(GetDlgItem(dialog, IDC_FOLDER_NAME));
             EndDialog(dialog, 1);
         } else if (LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, 0);

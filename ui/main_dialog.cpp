@@ -30,7 +30,7 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             else
                 MessageBeep(MB_OK);
         } else if (LOWORD(wParam) == IDCANCEL) {
-            if (askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
+            if (askMessage(*session, cancelQuestion()))
                 EndDialog(dialog, 0);
         }
         return FALSE;

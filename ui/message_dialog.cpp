@@ -6,8 +6,10 @@
 
 namespace orvanta::ui {
 
-bool askMessage(UiSession &session, const std::string &text, int buttonCount, int labelSet) {
-    session.request = MessageRequest{text, buttonCount, labelSet};
+bool askMessage(UiSession &session, const Question &question) {
+    session.request =
+        MessageRequest{questionText(question, session.data), buttonCount(buttonsOf(question.kind)),
+                       labelSetOf(question.kind)};
     return runModalDialog(session, "Generic", genericDialogProc).result == 1;
 }
 

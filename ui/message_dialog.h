@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "install/question.h"
 #include "ui/ui_session.h"
 
 namespace orvanta::ui {
 
-// Shows text with buttonCount (1 or 2) buttons labelled from label set 0
-// (OK/Cancel) or 1 (Yes/No). True exactly when the first button ended it;
-// false also when the template is missing or the dialog cannot be made.
-bool askMessage(UiSession &session, const std::string &text, int buttonCount, int labelSet);
+// Shows the question in the package's wording with its buttons, labelled
+// from its label set. True exactly when the first button ended it; false
+// also when the template is missing or the dialog cannot be made.
+bool askMessage(UiSession &session, const Question &question);
 
 INT_PTR CALLBACK genericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -25,7 +25,7 @@ ProgressBar::~ProgressBar() {
     tearDown();
 }
 
-void ProgressBar::setUp(HWND dialog, InstallState &state) {
+void ProgressBar::setUp(HWND dialog, const InstallState &state) {
     tearDown();
     dialog_ = dialog;
     dc_ = GetDC(dialog);
@@ -45,8 +45,6 @@ void ProgressBar::setUp(HWND dialog, InstallState &state) {
     // The geometry above comes from rectangles taken before the move; both
     // are in screen coordinates, so the move leaves it valid.
     centreDialog(dialog, state.screenWidth, state.screenHeight, window);
-
-    state.keepGoing = 1;
 
     SetBkMode(dc_, TRANSPARENT);
     percentFont_ = CreateFontA(16, 0, 0, 0, FW_DONTCARE, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,

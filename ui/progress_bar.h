@@ -19,9 +19,9 @@ public:
     ProgressBar &operator=(const ProgressBar &) = delete;
     ~ProgressBar();
 
-    // Takes the dialog's drawing context, places the bar over control 101,
-    // centres the dialog and sets the abort flag to 1.
-    void setUp(HWND dialog, InstallState &state);
+    // Takes the dialog's drawing context, places the bar over control 101
+    // and centres the dialog on the screen the state gives.
+    void setUp(HWND dialog, const InstallState &state);
     // Paints done and rest parts for a fill in pixels, then the percentage.
     void paint(std::int32_t percent, std::int32_t fill);
     // Selects the previous objects back, deletes ours and releases the

@@ -37,6 +37,7 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         session->progressDialog = dialog;
         SetWindowTextA(dialog, session->data.text(TEXT_PROGRESS_CAPTION).c_str());
         session->bar.setUp(dialog, session->state);
+        session->state.keepGoing = 1;
         layoutButtonRow(dialog, session->state.okCancelLabels, BUTTONS_SECOND);
         PostMessageA(dialog, MSG_RUN_EXTRACTION, 0, 0);
         return FALSE;
@@ -48,10 +49,9 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         // the backdrop, not by this dialog, so this dialog stays enabled under
         // it, and the cancel question then opens on top of the prompt. Cancel
         // only clears the flag and never ends the dialog here: once the
-        // prompt is answered, openVolume and the decoder see the flag, and
+        // prompt is answered, the volume reader and the decoder see the flag, and
         // the run ends the dialog itself.
-        if (LOWORD(wParam) == IDCANCEL &&
-            askMessage(*session, session->data.text(TEXT_CANCEL_QUESTION), 2, LABELS_YES_NO))
+        if (LOWORD(wParam) == IDCANCEL && askMessage(*session, cancelQuestion()))
             session->state.keepGoing = 0;
         return FALSE;
     case MSG_RUN_EXTRACTION:

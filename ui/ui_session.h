@@ -25,7 +25,7 @@ namespace orvanta::ui {
 struct MessageRequest {
     std::string text;
     int buttonMode = 1;
-    int labelSet = 0;
+    LabelSet labelSet = LabelSet::OkCancel;
 };
 
 struct UiSession {

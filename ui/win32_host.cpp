@@ -5,8 +5,8 @@
 
 namespace orvanta::ui {
 
-bool Win32Host::ask(const std::string &text, int buttonCount, int labelSet) {
-    return askMessage(session_, text, buttonCount, labelSet);
+bool Win32Host::ask(const Question &question) {
+    return askMessage(session_, question);
 }
 
 void Win32Host::drainMessages() {

@@ -19,7 +19,7 @@ class Win32Host : public Host {
 public:
     explicit Win32Host(UiSession &session) : session_(session) {}
 
-    bool ask(const std::string &text, int buttonCount, int labelSet) override;
+    bool ask(const Question &question) override;
     // Takes every waiting message of the thread and dispatches it; WM_QUIT is
     // dropped. Skipped when the last drain is less than DRAIN_INTERVAL_MS ago.
     void drainMessages() override;

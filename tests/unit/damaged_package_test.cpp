@@ -110,7 +110,7 @@ void PrintTo(const DamageCase &c, std::ostream *os) {
 class RefusingHost final : public Host {
 public:
     int questions = 0;
-    bool ask(const std::string &, int, int) override {
+    bool ask(const Question &) override {
         ++questions;
         return false;
     }
@@ -232,8 +232,6 @@ protected:
         state.installDir = dir_.file("inst\\target");
         ASSERT_TRUE(ensureDirectory(state.installDir));
         state.stagingPath = stagingNameFor(state.installDir, data); // as the installer does
-        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         state.keepGoing = 1;
         RefusingHost host;
         ExtractionReport report;

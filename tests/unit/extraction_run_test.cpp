@@ -112,9 +112,7 @@ TEST_F(ExtractionRunTest, APackageLandsByteExact) {
     expectInstalled();
     EXPECT_EQ(state.mainProgramPath, target(0));
     EXPECT_TRUE(host.questions.empty());
-    EXPECT_EQ(state.volumeHandle, platform::INVALID_FILE);
-    EXPECT_EQ(state.stagingHandle, platform::INVALID_FILE);
-    EXPECT_EQ(state.progressDone, state.progressTotal);
+    EXPECT_EQ(report.progress.done, report.progress.total);
     ASSERT_FALSE(host.shown.empty());
     EXPECT_EQ(host.shown.back().percent, 100);
     // The staging file stays for the caller to remove.
@@ -135,8 +133,6 @@ TEST_F(ExtractionRunTest, ProgressUnitsSplitTheBarBetweenDecodeAndSplit) {
         SetUp();
         data.fileTable.reset();
         data.entryCount = 0;
-        state.progressDone = 0;
-        state.lastPercent = 0;
         host = test::ScriptedHost{};
         std::vector<FileSpec> files;
         for (std::size_t i = 0; i < c.files; ++i) {
@@ -147,10 +143,10 @@ TEST_F(ExtractionRunTest, ProgressUnitsSplitTheBarBetweenDecodeAndSplit) {
         makePackage(files);
         ASSERT_EQ(data.totalSize, c.totalSize);
         EXPECT_EQ(run(), 1);
-        EXPECT_EQ(state.fileUnit, c.fileUnit);
-        EXPECT_EQ(state.progressTotal, c.progressTotal);
+        EXPECT_EQ(report.progress.fileUnit, c.fileUnit);
+        EXPECT_EQ(report.progress.total, c.progressTotal);
         // The split adds exactly files x fileUnit, so the decode counted totalSize.
-        EXPECT_EQ(state.progressDone, c.progressTotal);
+        EXPECT_EQ(report.progress.done, c.progressTotal);
         for (const auto &shown : host.shown) {
             if (shown.done < static_cast<std::int32_t>(c.totalSize) && c.fileUnit != 0) {
                 EXPECT_EQ(shown.done % 2048, 0) << "the decode moves in whole blocks";
@@ -173,9 +169,9 @@ TEST_F(ExtractionRunTest, CancelDuringTheDecodeWritesNoFile) {
 }
 
 TEST_F(ExtractionRunTest, MissingVolumesAreAskedFor) {
-    const std::string prompt1 = std::string(test::DISK_PROMPT) + "1";
-    const std::string prompt2 = std::string(test::DISK_PROMPT) + "2";
-    const Question wrong{test::WRONG_DISK, 1, LABELS_OK_CANCEL};
+    const Question prompt1 = diskPrompt(1, false);
+    const Question prompt2 = diskPrompt(2, false);
+    const Question wrong = wrongDisk(2, false);
     const struct {
         const char *name;
         int missing;
@@ -183,19 +179,11 @@ TEST_F(ExtractionRunTest, MissingVolumesAreAskedFor) {
         std::vector<Question> questions;
         std::int32_t result;
     } cases[] = {
-        {"disk 1 refused", 1, {false}, {{prompt1, 2, 0}}, 0},
-        {"disk 1 supplied", 1, {true}, {{prompt1, 2, 0}}, 1},
-        {"disk 2 refused", 2, {false}, {{prompt2, 2, 0}}, 0},
-        {"disk 2 after a wrong disk",
-         2,
-         {true, true, true},
-         {{prompt2, 2, 0}, wrong, {prompt2, 2, 0}},
-         1},
-        {"disk 2 refused after a wrong disk",
-         2,
-         {true, true, false},
-         {{prompt2, 2, 0}, wrong, {prompt2, 2, 0}},
-         0},
+        {"disk 1 refused", 1, {false}, {prompt1}, 0},
+        {"disk 1 supplied", 1, {true}, {prompt1}, 1},
+        {"disk 2 refused", 2, {false}, {prompt2}, 0},
+        {"disk 2 after a wrong disk", 2, {true, true, true}, {prompt2, wrong, prompt2}, 1},
+        {"disk 2 refused after a wrong disk", 2, {true, true, false}, {prompt2, wrong, prompt2}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,8 +253,8 @@ TEST_F(ExtractionRunTest, APackageWithoutEntriesExtractsNothing) {
     makePackage({});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(report.outcome, Outcome::Complete);
-    EXPECT_EQ(state.fileUnit, 0);
-    EXPECT_EQ(state.progressTotal, 0);
+    EXPECT_EQ(report.progress.fileUnit, 0);
+    EXPECT_EQ(report.progress.total, 0);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(installedPaths().empty());
 }
@@ -302,8 +290,6 @@ TEST_F(ExtractionRunTest, AnExceptionFromTheDecodeClosesBothFiles) {
     makePackage(SMALL_PACKAGE, {3000});
     host.onDrain(100, [] { throw ElzhException(LZH_NO_MEMORY); });
     EXPECT_THROW(run(), ElzhException);
-    EXPECT_EQ(state.volumeHandle, platform::INVALID_FILE);
-    EXPECT_EQ(state.stagingHandle, platform::INVALID_FILE);
     // Closed, so both can go at once (Windows refuses to delete open files).
     EXPECT_EQ(platform::deleteFile(state.stagingPath), 0u);
     EXPECT_EQ(platform::deleteFile(volumePath(state.setupDir, 1)), 0u);

@@ -50,13 +50,13 @@ protected:
         test::writeWholeFile(state.stagingPath, staging);
         state.installDir = dir.file("root\\inst");
         ASSERT_TRUE(ensureDirectory(state.installDir));
-        state.fileUnit = 10;
-        state.progressTotal = 1000;
+        progress.fileUnit = 10;
+        progress.total = 1000;
         data.setupFileDate = SETUP_DATE;
         options.report = &report;
     }
     bool splitAll() {
-        FileSplitter splitter(state, data, host, options);
+        FileSplitter splitter(state, data, host, progress, options);
         return splitter.splitAll();
     }
     // A table of one row, 100 bytes of the staging file, split afresh.
@@ -86,6 +86,7 @@ protected:
     test::TempDir dir;
     std::vector<std::uint8_t> staging;
     InstallState state;
+    ProgressCounters progress;
     SetupData data;
     test::ScriptedHost host;
     ExtractionReport report;
@@ -111,7 +112,7 @@ TEST_F(FileSplitterTest, WritesEveryEntryDatedAtItsTarget) {
     for (const bool viaTemporaryName : {false, true}) {
         SCOPED_TRACE(viaTemporaryName ? "via a temporary name" : "directly");
         options.viaTemporaryName = viaTemporaryName;
-        state.progressDone = 0;
+        progress.done = 0;
         ASSERT_TRUE(splitAll());
         for (const auto &row : rows) {
             SCOPED_TRACE(row.target);
@@ -119,7 +120,7 @@ TEST_F(FileSplitterTest, WritesEveryEntryDatedAtItsTarget) {
             EXPECT_EQ(dosDateOf(installed(row.target)), SETUP_DATE);
         }
         EXPECT_FALSE(test::pathExists(installed("docs")));
-        EXPECT_EQ(state.progressDone, 6 * state.fileUnit);
+        EXPECT_EQ(progress.done, 6 * progress.fileUnit);
         for (const auto &path : tree())
             EXPECT_EQ(path.find(".orvanta-part"), std::string::npos) << path;
     }
@@ -167,7 +168,7 @@ TEST_F(FileSplitterTest, AnExistingFileIsReplacedOnlyWhenAllowed) {
             EXPECT_EQ(dosDateOf(target), OLD_DATE);
         }
         EXPECT_EQ(state.mainProgramPath, target) << "set for a skipped entry too";
-        EXPECT_EQ(state.progressDone % state.fileUnit, 0);
+        EXPECT_EQ(progress.done % progress.fileUnit, 0);
     }
 }
 
@@ -229,7 +230,7 @@ TEST_F(FileSplitterTest, AFailingEntryEndsThePassAndLeavesNoPartialFile) {
         SCOPED_TRACE(c.name);
         data.fileTable.reset();
         data.entryCount = 0;
-        state.progressDone = 0;
+        progress.done = 0;
         report = {};
         std::filesystem::remove_all(platform::toNativePath(state.installDir));
         ASSERT_TRUE(ensureDirectory(state.installDir));
@@ -256,7 +257,7 @@ TEST_F(FileSplitterTest, AFailingEntryEndsThePassAndLeavesNoPartialFile) {
         auto treeAfter = tree();
         treeAfter.erase("root/inst/before.bin");
         EXPECT_EQ(treeAfter, treeBefore) << "nothing else left behind";
-        EXPECT_EQ(state.progressDone, 2 * state.fileUnit) << "no advance after the failure";
+        EXPECT_EQ(progress.done, 2 * progress.fileUnit) << "no advance after the failure";
         EXPECT_EQ(report.outcome, c.outcome);
         EXPECT_EQ(report.errorCode, c.code);
         EXPECT_EQ(report.path, installed(c.reportedPath));
@@ -339,7 +340,7 @@ TEST_F(FileSplitterTest, AMissingStagingFileSplitsNothing) {
     test::addEntry(data, "", "a.txt", 0, 10);
     ASSERT_EQ(platform::deleteFile(state.stagingPath), 0u);
     EXPECT_FALSE(splitAll());
-    EXPECT_EQ(state.progressDone, 0);
+    EXPECT_EQ(progress.done, 0);
     EXPECT_FALSE(test::pathExists(installed("a.txt")));
     EXPECT_EQ(report.outcome, Outcome::SplitFailed);
     EXPECT_EQ(report.errorCode, platform::ERR_FILE_NOT_FOUND);

@@ -92,11 +92,11 @@ public:
         }
         return {false, script.result};
     }
-    bool ask(const std::string &text, int buttonCount, int labelSet) override {
-        events.push_back("ask " + std::to_string(buttonCount) + "/" + std::to_string(labelSet) +
-                         ": " + text);
-        freedAtLastAsk = !data_.fileTable && state_.inputBuffer.capacity() == 0 &&
-                         state_.outputBuffer.capacity() == 0;
+    bool ask(const Question &question) override {
+        events.push_back("ask " + std::to_string(buttonCount(buttonsOf(question.kind))) + "/" +
+                         std::to_string(static_cast<int>(labelSetOf(question.kind))) + ": " +
+                         questionText(question, data_));
+        freedAtLastAsk = !data_.fileTable;
         if (answers.empty())
             return false;
         const bool answer = answers.front();
@@ -104,7 +104,7 @@ public:
         return answer;
     }
     void createProgramFolder() override {
-        events.push_back("folder " + data_.text(TEXT_DEFAULT_FOLDER));
+        events.push_back("folder " + state_.programFolder);
         stagingPresentAtFolder = test::pathExists(state_.stagingPath);
     }
     void launchMainProgram() override {
@@ -241,9 +241,8 @@ TEST(InstallerSequence, OutcomeTable) {
         if (terminated) {
             EXPECT_TRUE(ui.freedAtLastAsk) << "terminated message before the cleanup";
         }
-        // The exception skips the release of buffers and file table.
+        // The exception skips the release of the file table.
         EXPECT_EQ(data.fileTable == nullptr, c.exitCode == 0);
-        EXPECT_EQ(state.inputBuffer.empty(), c.exitCode == 0);
     }
 }
 
@@ -303,8 +302,6 @@ TEST(InstallerSequence, PreparesStateBeforeTheFirstDialog) {
                 seen.setupDir = watched->setupDir;
                 seen.okCancelLabels = watched->okCancelLabels;
                 seen.yesNoLabels = watched->yesNoLabels;
-                seen.inputBuffer = watched->inputBuffer;
-                seen.outputBuffer = watched->outputBuffer;
                 seen.backdropWindow = watched->backdropWindow;
             }
             return ScriptedUi::showDialog(dialog);
@@ -316,11 +313,8 @@ TEST(InstallerSequence, PreparesStateBeforeTheFirstDialog) {
     EXPECT_EQ(ui.seen.setupDir, "C:\\PKG\\");
     EXPECT_EQ(ui.seen.okCancelLabels, (std::array<std::string, 2>{"OK", "Cancel"}));
     EXPECT_EQ(ui.seen.yesNoLabels, (std::array<std::string, 2>{"Yes", "No"}));
-    EXPECT_EQ(ui.seen.inputBuffer.size(), IO_BUFFER_ALLOCATED);
-    EXPECT_EQ(ui.seen.outputBuffer.size(), IO_BUFFER_ALLOCATED);
     EXPECT_EQ(ui.seen.backdropWindow, &state);
-    // MAIN cancelled: buffers and table released all the same.
-    EXPECT_TRUE(state.inputBuffer.empty());
+    // MAIN cancelled: the table released all the same.
     EXPECT_EQ(data.fileTable, nullptr);
 }
 

@@ -192,8 +192,9 @@ public:
         }
         return {false, 0}; // no program folder
     }
-    bool ask(const std::string &text, int buttonCount, int) override {
-        asked.push_back(text + " [" + std::to_string(buttonCount) + "]");
+    bool ask(const Question &question) override {
+        asked.push_back(questionText(question, *data_) + " [" +
+                        std::to_string(buttonCount(buttonsOf(question.kind))) + "]");
         if (answers.empty())
             return false;
         auto answer = std::move(answers.front());

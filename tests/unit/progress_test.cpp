@@ -46,8 +46,8 @@ TEST(Progress, PercentAndFill) {
 }
 
 TEST(Progress, AdvanceShowsOnlyWhenThePercentageChanges) {
-    InstallState state;
-    state.progressTotal = 1000;
+    ProgressCounters progress;
+    progress.total = 1000;
     test::ScriptedHost host;
     const struct {
         std::int32_t units;
@@ -65,9 +65,9 @@ TEST(Progress, AdvanceShowsOnlyWhenThePercentageChanges) {
     for (const auto &step : steps) {
         SCOPED_TRACE(testing::Message() << "advance " << step.units << " to " << step.done);
         const std::size_t shownBefore = host.shown.size();
-        advance(state, host, step.units);
-        EXPECT_EQ(state.progressDone, step.done);
-        EXPECT_EQ(state.lastPercent, step.percent);
+        advance(progress, host, step.units);
+        EXPECT_EQ(progress.done, step.done);
+        EXPECT_EQ(progress.lastPercent, step.percent);
         ASSERT_EQ(host.shown.size(), shownBefore + (step.shows ? 1 : 0));
         if (step.shows) {
             EXPECT_EQ(host.shown.back().percent, step.percent);
@@ -79,14 +79,14 @@ TEST(Progress, AdvanceShowsOnlyWhenThePercentageChanges) {
 
 TEST(Progress, AdvanceWithoutAPositiveTotalCountsButShowsNothing) {
     for (const std::int32_t total : {0, -5}) {
-        InstallState state;
-        state.progressTotal = total;
-        state.lastPercent = 0;
+        ProgressCounters progress;
+        progress.total = total;
+        progress.lastPercent = 0;
         test::ScriptedHost host;
-        advance(state, host, 7);
-        advance(state, host, -2);
-        EXPECT_EQ(state.progressDone, 5);
-        EXPECT_EQ(state.lastPercent, 0);
+        advance(progress, host, 7);
+        advance(progress, host, -2);
+        EXPECT_EQ(progress.done, 5);
+        EXPECT_EQ(progress.lastPercent, 0);
         EXPECT_TRUE(host.shown.empty());
     }
 }

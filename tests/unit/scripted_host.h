@@ -18,15 +18,13 @@ namespace orvanta::test {
 
 class ScriptedHost final : public Host {
 public:
-    struct Question {
-        std::string text;
-        int buttonCount = 0;
-        int labelSet = 0;
+    struct Question : orvanta::Question {
+        Question(const orvanta::Question &question, std::int64_t drains = 0)
+            : orvanta::Question(question), drainsBefore(drains) {}
         std::int64_t drainsBefore = 0; // drains that had happened when it was asked
-        // Equal when text, buttons and label set agree; the timing is checked apart.
+        // Equal when the questions agree; the timing is checked apart.
         bool operator==(const Question &other) const {
-            return text == other.text && buttonCount == other.buttonCount &&
-                   labelSet == other.labelSet;
+            return static_cast<const orvanta::Question &>(*this) == other;
         }
     };
     struct Answer {
@@ -52,10 +50,10 @@ public:
         drainActions_[n] = std::move(action);
     }
 
-    bool ask(const std::string &text, int buttonCount, int labelSet) override {
-        questions.push_back({text, buttonCount, labelSet, drains});
+    bool ask(const orvanta::Question &question) override {
+        questions.push_back({question, drains});
         if (script.empty()) {
-            ADD_FAILURE() << "unscripted question: " << text;
+            ADD_FAILURE() << "unscripted question: " << kindName(question.kind);
             return false;
         }
         Answer next = std::move(script.front());
@@ -81,7 +79,8 @@ private:
 };
 
 inline void PrintTo(const ScriptedHost::Question &q, std::ostream *os) {
-    *os << "{\"" << q.text << "\", " << q.buttonCount << " buttons, set " << q.labelSet << "}";
+    *os << "{" << kindName(q.kind) << ", volume " << q.volume
+        << (q.volumeDiffers ? " (differs)" : "") << ", \"" << q.programName << "\"}";
 }
 
 } // namespace orvanta::test

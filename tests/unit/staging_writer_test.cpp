@@ -40,25 +40,30 @@ protected:
     // A fresh state writing to a new, empty staging file.
     void start(platform::Access access = platform::Access::ReadWrite) {
         closeStaging();
-        state = InstallState{};
+        progress = ProgressCounters{};
         const auto disposition = access == platform::Access::Read
                                      ? platform::Disposition::OpenExisting
                                      : platform::Disposition::CreateAlways;
-        ASSERT_EQ(platform::openFile(path, access, platform::Share::ReadWrite, disposition,
-                                     state.stagingHandle),
-                  0u);
-        state.keepGoing = 1;
-        state.outputPos = 1;
+        ASSERT_EQ(
+            platform::openFile(path, access, platform::Share::ReadWrite, disposition, staging), 0u);
+        owned = true;
+        keepGoing = 1;
+    }
+    // The staging file for a writer, which owns it from then on.
+    platform::FileHandle handOver() {
+        owned = false;
+        return staging;
     }
     void closeStaging() {
-        if (state.stagingHandle != platform::INVALID_FILE)
-            platform::closeFile(state.stagingHandle);
-        state.stagingHandle = platform::INVALID_FILE;
+        if (owned && staging != platform::INVALID_FILE)
+            platform::closeFile(staging);
+        staging = platform::INVALID_FILE;
+        owned = false;
     }
     void TearDown() override { closeStaging(); }
     std::uint64_t stagingSize() {
         std::uint64_t size = 0;
-        EXPECT_EQ(platform::fileSize(state.stagingHandle, size), 0u);
+        EXPECT_EQ(platform::fileSize(staging, size), 0u);
         return size;
     }
     // Feeds the bytes in requests of `chunk`, then the final flush; returns the
@@ -82,7 +87,7 @@ protected:
             writer(piece.data(), static_cast<std::uint16_t>(piece.size()), actual);
             ++request;
             note(request);
-            if (state.keepGoing != 0) {
+            if (keepGoing != 0) {
                 EXPECT_EQ(actual, piece.size());
             }
         }
@@ -95,7 +100,10 @@ protected:
 
     test::TempDir dir;
     std::string path = dir.file("1.$$$");
-    InstallState state;
+    platform::FileHandle staging = platform::INVALID_FILE;
+    bool owned = false;
+    std::int32_t keepGoing = 0;
+    ProgressCounters progress;
     test::ScriptedHost host;
 };
 
@@ -119,12 +127,12 @@ TEST_F(StagingWriterTest, WritesWholeBlocksAndFlushesTheRest) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        state.progressTotal = c.total;
-        StagingWriter writer(state, host);
+        progress.total = c.total;
+        StagingWriter writer(handOver(), progress, host, keepGoing);
         const auto bytes = pattern(c.length);
         EXPECT_EQ(feed(writer, bytes, c.chunk), c.writes);
-        EXPECT_EQ(state.progressDone, static_cast<std::int32_t>(c.length));
-        EXPECT_EQ(state.keepGoing, 1);
+        EXPECT_EQ(progress.done, static_cast<std::int32_t>(c.length));
+        EXPECT_EQ(keepGoing, 1);
         EXPECT_EQ(writer.writeError(), 0u);
         closeStaging();
         EXPECT_EQ(test::readWholeFile(path), bytes);
@@ -133,22 +141,22 @@ TEST_F(StagingWriterTest, WritesWholeBlocksAndFlushesTheRest) {
 
 TEST_F(StagingWriterTest, StoresNothingOnceTheAbortFlagDrops) {
     start();
-    state.progressTotal = 10000;
-    StagingWriter writer(state, host);
+    progress.total = 10000;
+    StagingWriter writer(handOver(), progress, host, keepGoing);
     const auto bytes = pattern(3000);
     std::uint16_t actual = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint8_t b = bytes[i];
         writer(&b, 1, actual);
     }
-    state.keepGoing = 0;
+    keepGoing = 0;
     std::uint8_t b = 1;
     writer(&b, 1, actual);
     EXPECT_EQ(actual, 0);
     writer(&b, 0, actual);
     // Only the whole block written before the cancel.
     EXPECT_EQ(stagingSize(), 2048u);
-    EXPECT_EQ(state.progressDone, 2048);
+    EXPECT_EQ(progress.done, 2048);
 }
 
 TEST_F(StagingWriterTest, AFailedWriteStopsTheRunAndKeepsItsCode) {
@@ -156,11 +164,11 @@ TEST_F(StagingWriterTest, AFailedWriteStopsTheRunAndKeepsItsCode) {
     start(platform::Access::Read);
     std::uint32_t written = 0;
     const std::uint8_t probe = 0;
-    const std::uint32_t expected = platform::writeFile(state.stagingHandle, &probe, 1, written);
+    const std::uint32_t expected = platform::writeFile(staging, &probe, 1, written);
     ASSERT_NE(expected, 0u);
 
-    state.progressTotal = 100000;
-    StagingWriter writer(state, host);
+    progress.total = 100000;
+    StagingWriter writer(handOver(), progress, host, keepGoing);
     const auto bytes = pattern(2049);
     std::uint16_t actual = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -171,9 +179,9 @@ TEST_F(StagingWriterTest, AFailedWriteStopsTheRunAndKeepsItsCode) {
         }
     }
     EXPECT_EQ(actual, 0) << "the byte after the failed flush is not stored";
-    EXPECT_EQ(state.keepGoing, 0);
+    EXPECT_EQ(keepGoing, 0);
     EXPECT_EQ(writer.writeError(), expected);
-    EXPECT_EQ(state.progressDone, 0);
+    EXPECT_EQ(progress.done, 0);
     EXPECT_EQ(stagingSize(), 0u);
 }
 

@@ -91,7 +91,7 @@ void expectOnlyWholeFiles(const std::map<std::string, Bytes> &found, const Packa
 
 class RefusingHost final : public Host {
 public:
-    bool ask(const std::string &, int, int) override { return false; }
+    bool ask(const Question &) override { return false; }
     void drainMessages() override {}
     void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
 };

@@ -19,26 +19,18 @@ class VolumeReaderTest : public testing::Test {
 protected:
     void SetUp() override {
         test::setEngineTexts(data);
-        state.setupDir = dir.path() + "\\";
+        setupDir = dir.path() + "\\";
         content = test::sampleBytes(30000, 7);
         stream = test::encode(content);
         ASSERT_GT(stream.size(), 7000u);
     }
-    void TearDown() override {
-        if (state.volumeHandle != platform::INVALID_FILE)
-            platform::closeFile(state.volumeHandle);
-    }
     void writeVolumes(const std::vector<std::size_t> &cuts) {
-        data.volumeCount =
-            static_cast<std::uint8_t>(test::writeVolumes(state.setupDir, stream, cuts));
+        data.volumeCount = static_cast<std::uint8_t>(test::writeVolumes(setupDir, stream, cuts));
     }
     // The run's starting state, volume 1 open.
-    void start() {
-        state.keepGoing = 1;
-        state.volumeNumber = 1;
-        state.inputPos = 1;
-        state.inputFill = 0;
-        ASSERT_TRUE(openVolume(state, data, host, 1));
+    void start(VolumeReader &reader) {
+        keepGoing = 1;
+        ASSERT_TRUE(reader.open(1));
     }
     // Pulls single bytes until one request delivers none.
     std::vector<std::uint8_t> pullAll(VolumeReader &reader) {
@@ -57,7 +49,8 @@ protected:
     }
 
     test::TempDir dir;
-    InstallState state;
+    std::string setupDir;
+    std::int32_t keepGoing = 0;
     SetupData data;
     test::ScriptedHost host;
     std::vector<std::uint8_t> content;
@@ -83,31 +76,28 @@ TEST_F(VolumeReaderTest, EverySplitServesTheSameStream) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        state = InstallState{};
-        state.setupDir = dir.path() + "\\";
         host = test::ScriptedHost{};
         writeVolumes(c.cuts);
-        start();
-        VolumeReader reader(state, data, host);
+        VolumeReader reader(setupDir, data, host, keepGoing);
+        start(reader);
         EXPECT_EQ(pullAll(reader), stream);
         EXPECT_EQ(host.drains, static_cast<std::int64_t>(stream.size()));
         // Past the end every request answers nothing and drains nothing.
         EXPECT_TRUE(pullAll(reader).empty());
         EXPECT_EQ(host.drains, static_cast<std::int64_t>(stream.size()));
-        EXPECT_EQ(state.volumeNumber, static_cast<std::int32_t>(data.volumeCount));
+        EXPECT_EQ(reader.volumeNumber(), static_cast<std::int32_t>(data.volumeCount));
         EXPECT_TRUE(host.questions.empty());
 
         // And the decoder, pulling through the same kind of reader, restores the content.
-        TearDown();
-        start();
-        VolumeReader decoderSource(state, data, host);
+        reader.close();
+        VolumeReader decoderSource(setupDir, data, host, keepGoing);
+        start(decoderSource);
         std::vector<std::uint8_t> decoded;
         auto sink = [&decoded](std::uint8_t *buffer, std::uint16_t, std::uint16_t &actual) {
             decoded.push_back(buffer[0]);
             actual = 1;
         };
-        decode(static_cast<std::int32_t>(content.size()), decoderSource, sink, state.keepGoing);
+        decode(static_cast<std::int32_t>(content.size()), decoderSource, sink, keepGoing);
         EXPECT_EQ(decoded, content);
     }
 }
@@ -117,33 +107,29 @@ TEST_F(VolumeReaderTest, AMissingVolumeIsAskedForUntilItIsThere) {
         std::size_t firstVolume;
         std::int64_t servedBeforePrompt; // the prompt comes with the first short read
     } cases[] = {{5000, 4096}, {4096, 4096}, {3000, 2048}, {100, 0}};
-    const std::string prompt2 = std::string(test::DISK_PROMPT) + "2";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.firstVolume);
-        TearDown();
-        state = InstallState{};
-        state.setupDir = dir.path() + "\\";
         host = test::ScriptedHost{};
         writeVolumes({c.firstVolume, c.firstVolume + 3000});
-        const std::string disk2 = volumePath(state.setupDir, 2);
+        const std::string disk2 = volumePath(setupDir, 2);
         const auto disk2Bytes = test::readWholeFile(disk2);
         ASSERT_EQ(platform::deleteFile(disk2), 0u);
 
         host.answer(true);  // OK, but the disk is still missing
         host.answer(false); // the wrong-disk message's answer does not count
         host.answer(true, [&] { test::writeWholeFile(disk2, disk2Bytes); });
-        start();
-        VolumeReader reader(state, data, host);
+        VolumeReader reader(setupDir, data, host, keepGoing);
+        start(reader);
         EXPECT_EQ(pullAll(reader), stream);
         const std::vector<Question> expected = {
-            {prompt2, 2, LABELS_OK_CANCEL},
-            {test::WRONG_DISK, 1, LABELS_OK_CANCEL},
-            {prompt2, 2, LABELS_OK_CANCEL},
+            diskPrompt(2, false),
+            wrongDisk(2, false),
+            diskPrompt(2, false),
         };
         EXPECT_EQ(host.questions, expected);
         ASSERT_FALSE(host.questions.empty());
         EXPECT_EQ(host.questions[0].drainsBefore, c.servedBeforePrompt);
-        EXPECT_EQ(state.keepGoing, 1);
+        EXPECT_EQ(keepGoing, 1);
     }
 }
 
@@ -154,23 +140,20 @@ TEST_F(VolumeReaderTest, ARefusedPromptStopsTheStream) {
     } cases[] = {{5000, 4097}, {4096, 4096}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.firstVolume);
-        TearDown();
-        state = InstallState{};
-        state.setupDir = dir.path() + "\\";
         host = test::ScriptedHost{};
         writeVolumes({c.firstVolume});
-        ASSERT_EQ(platform::deleteFile(volumePath(state.setupDir, 2)), 0u);
+        ASSERT_EQ(platform::deleteFile(volumePath(setupDir, 2)), 0u);
         host.answer(false);
-        start();
-        VolumeReader reader(state, data, host);
+        VolumeReader reader(setupDir, data, host, keepGoing);
+        start(reader);
         const auto served = pullAll(reader);
         EXPECT_EQ(served,
                   std::vector<std::uint8_t>(
                       stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(c.served)));
-        EXPECT_EQ(state.keepGoing, 0);
+        EXPECT_EQ(keepGoing, 0);
         EXPECT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.drains, static_cast<std::int64_t>(c.served));
-        EXPECT_EQ(state.volumeOpenError, platform::ERR_FILE_NOT_FOUND);
+        EXPECT_EQ(reader.openError(), platform::ERR_FILE_NOT_FOUND);
     }
 }
 
@@ -187,47 +170,41 @@ TEST_F(VolumeReaderTest, SkippingTheRecordServesAVolumeThatDiffersFromIt) {
     } cases[] = {{VolumeVerify::AgainstRecord, false}, {VolumeVerify::Skip, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.opened);
-        TearDown();
-        state.volumeHandle = platform::INVALID_FILE;
-        state.keepGoing = 1;
-        state.wrongVolume = 0;
+        keepGoing = 1;
         host = test::ScriptedHost{};
         host.answer(true);  // the wrong-disk message
         host.answer(false); // the prompt for the disk
-        EXPECT_EQ(openVolume(state, data, host, 1, c.verify), c.opened);
-        EXPECT_EQ(state.wrongVolume, c.opened ? 0 : 1);
+        VolumeReader opener(setupDir, data, host, keepGoing, c.verify);
+        EXPECT_EQ(opener.open(1), c.opened);
+        EXPECT_EQ(opener.wrongVolume(), c.opened ? 0 : 1);
         EXPECT_EQ(host.questions.empty(), c.opened);
     }
-    VolumeReader reader(state, data, host, VolumeVerify::Skip);
-    state.keepGoing = 1;
-    state.volumeNumber = 1;
-    state.inputPos = 1;
-    state.inputFill = 0;
+    VolumeReader reader(setupDir, data, host, keepGoing, VolumeVerify::Skip);
+    keepGoing = 1;
+    ASSERT_TRUE(reader.open(1));
     EXPECT_EQ(pullAll(reader), stream);
     EXPECT_TRUE(host.questions.empty());
 }
 
 TEST_F(VolumeReaderTest, WithTheAbortFlagDownNothingIsReadOrDrained) {
     writeVolumes({3000});
-    start();
-    VolumeReader reader(state, data, host);
-    state.keepGoing = 0;
+    VolumeReader reader(setupDir, data, host, keepGoing);
+    start(reader);
+    keepGoing = 0;
     std::uint8_t byte = 0;
     std::uint16_t actual = 9;
     reader(&byte, 1, actual);
     EXPECT_EQ(actual, 0);
     EXPECT_EQ(host.drains, 0);
-    EXPECT_EQ(state.inputFill, 0);
-    EXPECT_EQ(state.inputPos, 1);
     // The volume was not touched: raised again, the flag lets the whole stream through.
-    state.keepGoing = 1;
+    keepGoing = 1;
     EXPECT_EQ(pullAll(reader), stream);
 }
 
 TEST_F(VolumeReaderTest, ALargerRequestTakesWhatIsLeft) {
     writeVolumes({2500});
-    start();
-    VolumeReader reader(state, data, host);
+    VolumeReader reader(setupDir, data, host, keepGoing);
+    start(reader);
     std::vector<std::uint8_t> served;
     std::uint8_t buffer[1000];
     for (std::uint16_t actual = 1; actual != 0;) {

@@ -250,19 +250,29 @@ protected:
 TEST_F(UiTest, MessageDialogShowsTextAndLabelsAndAnswersFromTheButtonUsed) {
     struct Case {
         const char *what;
-        int buttonCount, labelSet;
+        Question question;
+        int buttonCount;
         std::function<void(HWND)> answer;
         bool expected;
         const char *firstLabel, *secondLabel;
     };
     const Case cases[] = {
-        {"one button, OK", 1, 0, [](HWND d) { press(d, IDOK); }, true, "Fine", "Cancel"},
-        {"one button, Escape", 1, 0, [](HWND d) { press(d, IDCANCEL); }, false, "Fine", "Cancel"},
-        {"question, Yes", 2, 1, [](HWND d) { press(d, IDOK); }, true, "Sure", "Never"},
-        {"question, No", 2, 1, [](HWND d) { press(d, IDCANCEL); }, false, "Sure", "Never"},
-        {"question, close box", 2, 0, [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); },
-         false, "Fine", "Stop"},
+        {"one button, OK", terminatedMessage(), 1, [](HWND d) { press(d, IDOK); }, true, "Fine",
+         "Cancel"},
+        {"one button, Escape", wrongDisk(2, false), 1, [](HWND d) { press(d, IDCANCEL); }, false,
+         "Fine", "Cancel"},
+        {"question, Yes", cancelQuestion(), 2, [](HWND d) { press(d, IDOK); }, true, "Sure",
+         "Never"},
+        {"question, No", cancelQuestion(), 2, [](HWND d) { press(d, IDCANCEL); }, false, "Sure",
+         "Never"},
+        {"question, close box", diskPrompt(3, false), 2,
+         [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, false, "Fine", "Stop"},
     };
+    // Each kind is worded from its text slot; the disk prompt adds the number.
+    data.texts[TEXT_TERMINATED] = "Tom & Jerry's text";
+    data.texts[TEXT_WRONG_DISK] = "Tom & Jerry's text";
+    data.texts[TEXT_CANCEL_QUESTION] = "Tom & Jerry's text";
+    data.texts[TEXT_DISK_PROMPT] = "Tom & Jerry's disk ";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DialogSeen seen;
@@ -274,12 +284,13 @@ TEST_F(UiTest, MessageDialogShowsTextAndLabelsAndAnswersFromTheButtonUsed) {
                 if (dialog)
                     c.answer(dialog);
             });
-            answer = ui::askMessage(session, "Tom & Jerry's text", c.buttonCount, c.labelSet);
+            answer = ui::askMessage(session, c.question);
         }
         EXPECT_EQ(answer, c.expected);
         expectButtonRow(seen, c.buttonCount);
         EXPECT_EQ(seen.caption, CAPTION);
-        EXPECT_EQ(seen.text, "Tom & Jerry's text");
+        EXPECT_EQ(seen.text, c.question.kind == QuestionKind::DiskPrompt ? "Tom & Jerry's disk 3"
+                                                                         : "Tom & Jerry's text");
         EXPECT_EQ(seen.buttons[0].label, c.firstLabel);
         if (c.buttonCount == 2) {
             EXPECT_EQ(seen.buttons[1].label, c.secondLabel);
@@ -297,7 +308,8 @@ TEST_F(UiTest, WideLabelsWidenEveryButton) {
             seen = look(dialog, uiThread, BUTTONS_BOTH);
             press(dialog, IDCANCEL);
         });
-        ui::askMessage(session, "text", 2, 1);
+        data.texts[TEXT_CANCEL_QUESTION] = "text";
+        ui::askMessage(session, cancelQuestion());
     }
     expectButtonRow(seen, BUTTONS_BOTH);
     EXPECT_GT(seen.expectedWidth, 100);
@@ -389,7 +401,8 @@ TEST_F(UiTest, GroupDialogYesStoresTheEditedNameNoKeepsIt) {
         {"Ignored", IDCANCEL, 0, "Orvanta Apps"},
     };
     for (const Case &c : cases) {
-        data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+        data.texts[TEXT_DEFAULT_FOLDER] = "Package's own";
+        state.programFolder = "Orvanta Apps";
         DialogSeen seen;
         std::string question, shownName;
         ui::ModalOutcome outcome;
@@ -408,7 +421,8 @@ TEST_F(UiTest, GroupDialogYesStoresTheEditedNameNoKeepsIt) {
             outcome = ui::runModalDialog(session, "Group", ui::groupDialogProc);
         }
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_EQ(data.text(TEXT_DEFAULT_FOLDER), c.folderAfter);
+        EXPECT_EQ(state.programFolder, c.folderAfter);
+        EXPECT_EQ(data.text(TEXT_DEFAULT_FOLDER), "Package's own") << "the package stays as loaded";
         expectButtonRow(seen, BUTTONS_BOTH);
         EXPECT_EQ(seen.buttons[0].label, "Sure");
         EXPECT_EQ(question, "Make a folder?");
@@ -427,9 +441,7 @@ TEST_F(UiTest, ProgressBarPaintsDoneRedAndRestWhiteOverTheFrame) {
     UpdateWindow(dialog);
 
     ui::ProgressBar bar;
-    state.keepGoing = 0;
     bar.setUp(dialog, state);
-    EXPECT_EQ(state.keepGoing, 1);
     RECT window{};
     GetWindowRect(dialog, &window);
     expectCentred(window);
@@ -470,25 +482,23 @@ public:
     bool throwOnProgress = false;
     int shown = 0;
 
-    bool ask(const std::string &text, int buttonCount, int labelSet) override {
-        return inner_.ask(text, buttonCount, labelSet);
-    }
-    void drainMessages() override {
-        if (atFirstDrain && drains_++ == 0)
-            atFirstDrain();
-        inner_.drainMessages();
-    }
-    void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
-        ++shown;
-        if (throwOnProgress)
-            throw std::runtime_error("probe failure");
-        inner_.showProgress(percent, done, total);
-    }
+    bool ask(const Question &question) override { return inner_.ask(question); }
+} void drainMessages() override {
+    if (atFirstDrain && drains_++ == 0)
+        atFirstDrain();
+    inner_.drainMessages();
+}
+void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
+    ++shown;
+    if (throwOnProgress)
+        throw std::runtime_error("probe failure");
+    inner_.showProgress(percent, done, total);
+}
 
 private:
-    ui::UiSession &session_;
-    ui::Win32Host inner_;
-    int drains_ = 0;
+ui::UiSession &session_;
+ui::Win32Host inner_;
+int drains_ = 0;
 };
 
 class ProgressDialogTest : public UiTest {
@@ -504,8 +514,6 @@ protected:
         pack(0);
         state.installDir = install.path();
         state.stagingPath = stagingName(install.path());
-        state.inputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
-        state.outputBuffer.assign(IO_BUFFER_ALLOCATED, 0);
         session.host = &host;
     }
 
@@ -570,8 +578,6 @@ TEST_F(ProgressDialogTest, CompleteRunEndsWithOneAndInstallsTheFile) {
 TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheRun) {
     for (const CancelAnswer &c : CANCEL_ANSWERS) {
         SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
-        state.progressDone = 0;
-        state.lastPercent = 0;
         std::string question;
         ProbeHost fresh(session);
         fresh.atFirstDrain = [&] { PostMessageA(session.progressDialog, WM_COMMAND, IDCANCEL, 0); };
@@ -603,12 +609,6 @@ TEST_F(ProgressDialogTest, CancelWhileTheDiskPromptIsOpenStopsOnlyOnYes) {
     const std::string awayFromItsDisk = source.file("DISK2.away");
     for (const CancelAnswer &c : CANCEL_ANSWERS) {
         SCOPED_TRACE(c.answer == IDOK ? "Yes" : "No");
-        state.progressDone = 0;
-        state.lastPercent = 0;
-        state.volumeNumber = 1;
-        state.inputFill = 0;
-        state.inputPos = 1;
-        state.outputPos = 1;
         ASSERT_TRUE(MoveFileA(secondVolume.c_str(), awayFromItsDisk.c_str()));
         ProbeHost fresh(session);
         session.host = &fresh;
@@ -870,7 +870,7 @@ TEST_F(UiTest, ProgramFolderGetsAShortcutPerProgram) {
         SCOPED_TRACE(c.what);
         c.registry();
         state.installDir = install.path();
-        data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+        state.programFolder = "Orvanta Apps";
         data.fileTable =
             row("", "prog.exe",
                 row("tools", "Tool.EXE",
@@ -916,7 +916,7 @@ TEST_F(UiTest, ProgramFolderResultTellsWhatFailed) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
     value.set(blocker);
-    data.texts[TEXT_DEFAULT_FOLDER] = "Orvanta Apps";
+    state.programFolder = "Orvanta Apps";
     shell::ProgramFolderResult result = shell::createProgramFolder(state, data);
     EXPECT_FALSE(result.folderCreated);
     EXPECT_EQ(result.folderPath, joinPath(blocker, "Orvanta Apps"));
@@ -925,7 +925,7 @@ TEST_F(UiTest, ProgramFolderResultTellsWhatFailed) {
     // A folder path of 246 characters can be made, but "\prog.LNK" takes its
     // shortcut past the 254 characters the installer converts: not saved.
     value.set(programs.path());
-    data.texts[TEXT_DEFAULT_FOLDER] = std::string(246 - programs.path().size() - 1, 'F');
+    state.programFolder = std::string(246 - programs.path().size() - 1, 'F');
     result = shell::createProgramFolder(state, data);
     EXPECT_EQ(result.folderPath.size(), 246u);
     EXPECT_TRUE(result.folderCreated);
