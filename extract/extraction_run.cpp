@@ -80,8 +80,10 @@ std::int32_t runExtraction(InstallState &state, SetupData &data, Host &host,
     try {
         // The stream starts with the first byte of DISK1.CMP; nothing is read
         // before the decode.
-        if (openVolume(state, data, host, 1)) {
-            VolumeReader reader(state, data, host);
+        const VolumeVerify verify =
+            options.verifyVolumes ? VolumeVerify::AgainstRecord : VolumeVerify::Skip;
+        if (openVolume(state, data, host, 1, verify)) {
+            VolumeReader reader(state, data, host, verify);
             decode(static_cast<std::int32_t>(totalSize), reader, writer, state.keepGoing);
             std::uint8_t unused = 0;
             std::uint16_t actual = 0;
