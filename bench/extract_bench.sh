@@ -33,12 +33,15 @@ pkg=$work/pkg-$size_mb
 if [ ! -f "$pkg/SETUP.EXE" ]; then
     rm -rf "$work"
     mkdir -p "$work/src"
-    # A third each: shared libraries, text, random bytes.
+    # A third each: shared libraries, text, random bytes. head ends the
+    # pipes early on purpose.
     third=$((size_mb * 1024 * 1024 / 3))
+    set +o pipefail
     find /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' -type f -size -4M -print0 |
         sort -z | xargs -0 cat 2>/dev/null | head -c "$third" >"$work/src/LIBS.BIN"
     find /usr/share/doc /usr/include -type f ! -name '*.gz' -print0 2>/dev/null | sort -z |
         xargs -0 cat 2>/dev/null | head -c "$third" >"$work/src/TEXT.TXT"
+    set -o pipefail
     head -c "$third" /dev/urandom >"$work/src/RANDOM.BIN"
     python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import pkgref
 open(sys.argv[2], "wb").write(pkgref.minimal_pe())' "$repo/tests/tools" "$work/stub.exe"

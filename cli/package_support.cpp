@@ -34,7 +34,7 @@ CLI::Option *addDirectoryOption(CLI::App &command, std::string &directory,
                                                    "default folder")
                                      : std::string();
             },
-            "FOLDER");
+            "");
 }
 
 int statusFor(const PackageProblem &problem) {

@@ -295,7 +295,8 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
                 (count > 1 ? " (a volume is truncated or belongs to another package)"
                            : " (the volume is truncated)"));
         if (count > 1)
-            problem.file += " ... " + volumeFileName(count);
+            problem.file +=
+                " ... " + platform::toNativePath(fileNamePart(volumePath(setupDir, count)));
         return problem;
     }
     if (const LibRec *row = sink.firstDiffering(rows)) {

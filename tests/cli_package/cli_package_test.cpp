@@ -748,7 +748,8 @@ TEST_F(CliPackageTest, VolumesInAnotherCaseAreFound) {
     EXPECT_EQ(test::readWholeFile(dir_.file("out\\APP.EXE")), sample(30000, 7));
 
     fs::copy_file(native(dir_.file("pkg\\disk2.cmp")), native(dir_.file("pkg\\Disk2.CMP")));
-    for (const std::string command : {"test ", "extract -d " + arg(dir_.file("clash-out")) + " "}) {
+    for (const std::string &command :
+         {std::string("test "), "extract -d " + arg(dir_.file("clash-out")) + " "}) {
         run = orvanta(command + arg(setup));
         EXPECT_EQ(run.status, 1) << command << run.err;
         EXPECT_NE(run.err.find(native(dir_.file("pkg\\DISK2.CMP")) +

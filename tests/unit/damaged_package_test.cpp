@@ -606,6 +606,17 @@ std::vector<DamageCase> blockCases() {
     };
 }
 
+// DISK2.CMP of another package of three volumes, cut as basePackage's are.
+Bytes secondVolumeOfAnotherPackage() {
+    static const std::vector<test::PackageFile> files = {
+        {"", "OTHER.EXE", 30000},
+        {"DOCS", "NOTES.TXT", 9000},
+    };
+    static const std::uint64_t stream = test::makePackage(files, 0).volumes.at(0)->size();
+    static const PackageImage other = test::makePackage(files, stream / 3 + 1);
+    return other.volumes.at(1).value();
+}
+
 std::vector<DamageCase> volumeCases() {
     auto missing = [](std::optional<Bytes> &v) { v.reset(); };
     auto empty = [](std::optional<Bytes> &v) { v = Bytes{}; };
@@ -632,6 +643,12 @@ std::vector<DamageCase> volumeCases() {
          Installer::Complete},
         {"volumes_of_unequal_length", 3, splitAt({1000, 2048, 0}), S_OK, S_OK, SAME_AS_TEST, "",
          Installer::Complete, true},
+        // Nothing points at DISK2.CMP: the stream runs out, and any volume
+        // could have made it do so.
+        {"middle_volume_of_another_package", 3,
+         volume(2, [](std::optional<Bytes> &v) { v = secondVolumeOfAnotherPackage(); }), S_OK,
+         S_DAMAGED, SAME_AS_TEST, "DISK1.CMP ... DISK3.CMP: the compressed stream ends too early",
+         Installer::Any},
         {"volumes_swapped", 3, swap12, S_OK, S_EITHER, SAME_AS_TEST, "", Installer::Any},
         {"middle_volume_replaced", 3, volume(2, junk), S_OK, S_EITHER, SAME_AS_TEST, "",
          Installer::Any},
