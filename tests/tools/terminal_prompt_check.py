@@ -177,7 +177,7 @@ def main(argv):
     status = s.finish()
     check(status == 3, "test interrupted: status %s %r" % (status, s.seen))
     lines = [line for line in s.seen.replace(b"\r", b"\n").split(b"\n")
-             if line.strip() and not line.startswith(b"checking [")]
+             if line.strip() and not line.rstrip().endswith(b"%")]  # bars, or what is left of one
     check(len(lines) == 1 and b"interrupted" in lines[0] and lines[0].startswith(b"orvanta: "),
           "test interrupted: one line %r" % lines)
 
