@@ -791,8 +791,7 @@ TEST(DamagedPackageBase, DocsTableMatchesTheCases) {
             continue;
         std::vector<std::string> cells;
         std::size_t start = 2;
-        for (std::size_t bar; (bar = line.find(" | ", start)) != std::string::npos;
-             start = bar + 3)
+        for (std::size_t bar; (bar = line.find(" | ", start)) != std::string::npos; start = bar + 3)
             cells.push_back(line.substr(start, bar - start));
         cells.push_back(line.substr(start, line.size() - 2 - start));
         if (cells.size() != 6)
