@@ -17,6 +17,11 @@ enum ExitStatus : int {
     EXIT_DAMAGED = 4,         // a package or stream is damaged or unsafe
 };
 
+// "1 file", "3 files": the one plural rule of every line the tool prints.
+inline std::string countOf(unsigned long long count, const std::string &noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // Thrown by a command to end the run with one line on stderr and a status.
 struct CommandError {
     std::string message;

@@ -37,8 +37,9 @@ int runExtract(const ExtractArguments &arguments) {
     const std::string directory = userDirectory(arguments.directory);
     InstallState state;
     const ExtractionCounts counts = extractInto(loaded, directory, settings, state);
-    std::printf("%s: %d file%s written from %s", platform::toNativePath(directory).c_str(),
-                counts.written, counts.written == 1 ? "" : "s", arguments.package.c_str());
+    std::printf("%s: %s written from %s", platform::toNativePath(directory).c_str(),
+                countOf(static_cast<unsigned long long>(counts.written), "file").c_str(),
+                arguments.package.c_str());
     if (counts.kept > 0)
         std::printf(", %d kept because %s and the package says not to replace %s; --force "
                     "replaces %s",
@@ -54,17 +55,21 @@ void addExtractCommand(CLI::App &parent, int &exitStatus) {
     CLI::App *command = parent.add_subcommand(
         "extract", "Install a package's files into a folder, as the installer would");
     addPackageArgument(*command, arguments->package);
-    command->add_option("-d,--directory", arguments->directory,
-                        "the installation folder, created when missing (default: the current "
-                        "folder)");
+    addDirectoryOption(*command, arguments->directory,
+                       "the installation folder, created when missing (default: the current "
+                       "folder)");
     command->add_flag("-f,--force", arguments->force,
                       "replace existing files even where the package says not to, read-only "
                       "ones too");
     command->add_flag("--follow-links", arguments->followLinks,
                       "follow folders inside the target folder that are symbolic links "
                       "(refused by default)");
-    command->add_flag("-q,--quiet", arguments->quiet, "no progress bars and no notes");
-    command->add_flag("-v,--verbose", arguments->verbose, "list each file as it is written");
+    CLI::Option *quiet =
+        command->add_flag("-q,--quiet", arguments->quiet, "no progress bars and no notes");
+    command
+        ->add_flag("-v,--verbose", arguments->verbose,
+                   "list the files written and kept, in the package's order")
+        ->excludes(quiet);
     command->callback([arguments, &exitStatus] { exitStatus = runExtract(*arguments); });
 }
 

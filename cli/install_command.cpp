@@ -4,6 +4,7 @@
 // the program folder with a shortcut per program, and the launch of the main
 // program when asked for. setup.exe itself reads no command line.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -69,10 +70,12 @@ bool settleProgramFolder(const InstallArguments &arguments, const SetupData &dat
         return false;
     // Nobody sees the name before it is used, so a package may not steer the
     // folder out of the Programs folder.
-    if (!staysInside(folder))
-        throw CommandError{arguments.package + ": the program folder name " + quoted(folder) +
-                               " leaves the Start menu's Programs folder",
-                           EXIT_DAMAGED};
+    if (!arguments.groupGiven) {
+        std::vector<std::string> warnings; // test shows them; the folder is made as named
+        if (const PackageProblem problem =
+                checkFolderTexts(userPath(arguments.package), data, warnings))
+            failWith(problem);
+    }
     if (shell::programsFolder().empty())
         throw CommandError{"the Start menu's Programs folder is not recorded in the registry "
                            "(HKEY_CURRENT_USER Shell Folders, \"Programs\"); use --no-group",
@@ -111,8 +114,10 @@ int runInstall(const InstallArguments &arguments) {
     InstallState state;
     extractInto(loaded, directory, settings, state);
     state.programFolder = folder;
-    std::printf("%s: %d files installed from %s\n", directory.c_str(), data.entryCount,
-                arguments.package.c_str());
+    std::printf(
+        "%s: %s installed from %s\n", directory.c_str(),
+        countOf(static_cast<unsigned long long>(std::max(data.entryCount, 0)), "file").c_str(),
+        arguments.package.c_str());
 
     if (programFolder)
         makeProgramFolder(state, data);
@@ -149,9 +154,9 @@ void addInstallCommand(CLI::App &parent, int &exitStatus) {
         "install", "Install a package on Windows without its windows: files, program folder, "
                    "and the main program with --run");
     addPackageArgument(*command, arguments->package);
-    command->add_option("-d,--directory", arguments->directory,
-                        "the installation folder, created when missing (default: the package's "
-                        "default folder)");
+    addDirectoryOption(*command, arguments->directory,
+                       "the installation folder, created when missing (default: the package's "
+                       "default folder)");
     CLI::Option *group =
         command->add_option("--group", arguments->group,
                             "the program folder's name in the Start menu (default: the package's)");

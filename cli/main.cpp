@@ -31,24 +31,54 @@ std::size_t editDistance(const std::string &a, const std::string &b) {
     return d[a.size()][b.size()];
 }
 
+// The nearest of names to given when it is near enough to be a slip, or
+// empty.
+std::string nearestName(const std::string &given, const std::vector<std::string> &names) {
+    std::string nearest;
+    std::size_t best = 3;
+    for (const std::string &name : names) {
+        const std::size_t distance = editDistance(given, name);
+        if (distance < best && distance < name.size()) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
 // "unknown command 'lsit'; did you mean 'list'?", naming the closest
 // command when one is near enough to be a slip.
 std::string unknownCommand(const CLI::App &parent, const std::string &given) {
-    std::string nearest;
-    std::size_t best = 3;
-    for (const CLI::App *command : parent.get_subcommands({})) {
-        const std::size_t distance = editDistance(given, command->get_name());
-        if (distance < best && distance < command->get_name().size()) {
-            best = distance;
-            nearest = command->get_name();
-        }
-    }
+    std::vector<std::string> names;
+    for (const CLI::App *command : parent.get_subcommands({}))
+        names.push_back(command->get_name());
+    const std::string nearest = nearestName(given, names);
     const std::string help =
         parent.get_parent() ? "orvanta help " + parent.get_name() : std::string("orvanta help");
     std::string message = "unknown command '" + given + "'";
     if (!nearest.empty())
         message += "; did you mean '" + nearest + "'?";
     return message + " (see " + help + ")";
+}
+
+// "unknown option '--jsno'; did you mean '--json'?" for the first word that
+// command did not take and that is near one of its long options; empty when
+// none is.
+std::string unknownOptionHint(const CLI::App &command, const std::vector<std::string> &extras) {
+    std::vector<std::string> names;
+    for (const CLI::App *level = &command; level != nullptr; level = level->get_parent())
+        for (const CLI::Option *option : level->get_options())
+            for (const std::string &name : option->get_lnames())
+                names.push_back("--" + name);
+    for (const std::string &extra : extras) {
+        if (extra.size() < 3 || extra.compare(0, 2, "--") != 0)
+            continue;
+        const std::string given = extra.substr(0, extra.find('='));
+        const std::string nearest = nearestName(given, names);
+        if (!nearest.empty())
+            return "unknown option '" + given + "'; did you mean '" + nearest + "'?";
+    }
+    return {};
 }
 
 // The command a word names among parent's, or nullptr.
@@ -93,7 +123,8 @@ int printHelp(CLI::App &app, int argc, char **argv) {
 // One line: "orvanta: pack: MESSAGE (see orvanta help pack)".
 std::string parseFailure(const CLI::App *app, const CLI::Error &error) {
     std::string names; // the commands parsed so far, "lzhuf encode"
-    for (const CLI::App *command = app;;) {
+    const CLI::App *command = app;
+    for (;;) {
         const auto parsed = command->get_subcommands();
         if (parsed.empty())
             break;
@@ -101,6 +132,11 @@ std::string parseFailure(const CLI::App *app, const CLI::Error &error) {
         names += (names.empty() ? "" : " ") + command->get_name();
     }
     std::string what = error.what();
+    if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
+        const std::string hint = unknownOptionHint(*command, app->remaining(true));
+        if (!hint.empty())
+            what = hint;
+    }
     while (!what.empty() && what.back() == '\n')
         what.pop_back();
     return "orvanta: " + (names.empty() ? std::string() : names + ": ") + what +

@@ -150,10 +150,10 @@ void printFolderWalks(const Manifest &manifest, bool paths) {
 int runDryRun(const Manifest &manifest, const PackProgress &progress, ProgressLine &bar) {
     const PackResult result = measurePackage(manifest, progress);
     bar.end();
-    std::printf("%s: %zu files, %u bytes, compressed to %llu bytes: %u volume%s",
-                manifest.shownPath.c_str(), manifest.files.size(), result.totalSize,
-                static_cast<unsigned long long>(result.compressedSize), result.volumeCount,
-                result.volumeCount == 1 ? "" : "s");
+    std::printf("%s: %s, %u bytes, compressed to %llu bytes: %s", manifest.shownPath.c_str(),
+                countOf(manifest.files.size(), "file").c_str(), result.totalSize,
+                static_cast<unsigned long long>(result.compressedSize),
+                countOf(result.volumeCount, "volume").c_str());
     if (manifest.volumeSize != 0)
         std::printf(" of %llu bytes", static_cast<unsigned long long>(manifest.volumeSize));
     std::printf(" (nothing written)\n");
@@ -185,7 +185,7 @@ int runPack(const PackArguments &arguments) {
                                    ": the package has no files; give at least one [[files]] "
                                    "entry with a source, or a folder that holds files",
                                EXIT_FAILURE_GENERAL};
-        ProgressLine bar(stderrIsTerminal() && !arguments.quiet);
+        ProgressLine bar(stderrIsTerminal() && !arguments.quiet, "packing");
         const PackProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
             if (interrupted())
                 throw EPackError("interrupted; nothing was written");
@@ -205,10 +205,11 @@ int runPack(const PackArguments &arguments) {
             };
         const PackResult result = writePackage(manifest, options);
         bar.end();
-        std::printf("%s: %zu files, %u bytes, compressed to %llu bytes in %u volume%s\n",
-                    platform::toNativePath(result.setupPath).c_str(), manifest.files.size(),
-                    result.totalSize, static_cast<unsigned long long>(result.compressedSize),
-                    result.volumeCount, result.volumeCount == 1 ? "" : "s");
+        std::printf("%s: %s, %u bytes, compressed to %llu bytes in %s\n",
+                    platform::toNativePath(result.setupPath).c_str(),
+                    countOf(manifest.files.size(), "file").c_str(), result.totalSize,
+                    static_cast<unsigned long long>(result.compressedSize),
+                    countOf(result.volumeCount, "volume").c_str());
     } catch (const EPackError &e) {
         throw CommandError{e.what(), interrupted() ? EXIT_CANCELLED : EXIT_FAILURE_GENERAL};
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/package_support.h"
@@ -89,6 +91,14 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
     case Outcome::ReadOnlyKept:
         return {shown(report.path) + ": is read-only; not replaced (--force replaces it)",
                 EXIT_FAILURE_GENERAL};
+    case Outcome::FileInTheWay:
+        return {shown(report.path) +
+                    ": is a file where the package needs a folder; nothing was written",
+                EXIT_FAILURE_GENERAL};
+    case Outcome::FolderInTheWay:
+        return {shown(report.path) +
+                    ": is a folder where the package writes a file; nothing was written",
+                EXIT_FAILURE_GENERAL};
     case Outcome::SplitFailed:
         return {shown(report.path) + ": cannot read back the staging file (" +
                     platform::systemErrorText(report.errorCode) + ")",
@@ -116,16 +126,24 @@ void loadPackage(const std::string &package, const ExtractionSettings &settings,
     loadCheckedBlock(loaded.setupPath, loaded.data, notes);
 
     loaded.setupDir = directoryPart(loaded.setupPath);
-    if (checkVolumesPresent(loaded.setupDir, loaded.data)) {
+    if (const PackageProblem absent = checkVolumesPresent(loaded.setupDir, loaded.data)) {
+        if (absent.kind != PackageProblem::Kind::MissingVolume)
+            failWith(absent);
         // Volumes that come later (disk by disk) are asked for during the run.
         if (!settings.askForVolumes)
             failMissingVolume(loaded, settings);
     } else {
-        // A wrong volume or a stream that runs out would otherwise decode
-        // into plausible garbage.
         if (const PackageProblem problem = checkVolumeContents(loaded.setupDir, loaded.data))
             failWith(problem);
-        checkWholeStream(package, loaded.setupDir, loaded.data, !settings.quiet);
+        bool everyCrc = hasIntegrityRecord(loaded.data);
+        for (const LibRec *row = loaded.data.fileTable.get(); row != nullptr && everyCrc;
+             row = row->next.get())
+            everyCrc = row->crcKnown;
+        // Without that proof, a wrong volume or a stream that runs out would
+        // decode into plausible garbage.
+        loaded.volumesProven = everyCrc;
+        if (!everyCrc)
+            checkWholeStream(package, loaded.setupDir, loaded.data, !settings.quiet);
     }
     if (loaded.data.integrity.state == RecordState::NewerVersion)
         std::fprintf(stderr, "orvanta: note: %s: %s\n", package.c_str(),
@@ -215,18 +233,30 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     options.forceOverwrite = settings.force;
     options.followLinks = settings.followLinks;
     options.lastRowPerTarget = true;
+    options.verifyVolumes = !loaded.volumesProven;
     options.report = &report;
+    // What is in the way is found before the decode, so that a refusal
+    // leaves the folder as it was.
+    if (FileSplitter(state, data, host, options).checkTargets() !=
+        ExtractionReport::Outcome::Complete)
+        throw failureOf(report, host, loaded, settings);
     ExtractionCounts counts;
-    options.entryDone = [&counts, &settings, &host](const std::string &target, bool written) {
-        if (!written) {
-            ++counts.kept;
+    // The engine handles the rows from the last in the block to the first;
+    // -v lists them afterwards in the block's order, as list shows them.
+    std::vector<std::pair<std::string, bool>> done;
+    options.entryDone = [&counts, &done](const std::string &target, bool written) {
+        ++(written ? counts.written : counts.kept);
+        done.emplace_back(target, written);
+    };
+    const auto listDone = [&done, &settings, &host] {
+        if (!settings.verbose)
             return;
-        }
-        ++counts.written;
-        if (settings.verbose) {
-            host.endProgress();
-            std::printf("%s\n", shown(target).c_str());
-        }
+        host.endProgress();
+        for (auto row = done.rbegin(); row != done.rend(); ++row)
+            std::printf("%s%s\n", shown(row->first).c_str(),
+                        row->second ? ""
+                                    : " (kept: it exists and the package says not to replace "
+                                      "it)");
     };
     std::int32_t result = 0;
     try {
@@ -238,6 +268,7 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     }
     host.endProgress();
     removeStagingFile(state);
+    listDone();
 
     if (result != 1 || report.outcome != ExtractionReport::Outcome::Complete)
         throw failureOf(report, host, loaded, settings);

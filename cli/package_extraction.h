@@ -39,10 +39,15 @@ struct LoadedPackage {
     std::string setupPath; // installer form
     std::string setupDir;  // ends with "\" or is empty
     SetupData data;
+    // Every volume was there and matched the integrity record when loaded.
+    bool volumesProven = false;
 };
 
 // Loads the block strictly and checks the file table; when every volume is
-// present, decodes the whole stream once without writing it. Ends the
+// present, checks them: with an integrity record that gives every file's
+// CRC, by their lengths and hashes (the extraction then checks each file's
+// CRC before its rename, so the stream is decoded once); without one, by
+// decoding the whole stream once without writing it. Ends the
 // command on a damaged package, and on a missing volume unless
 // settings.askForVolumes (it is then asked for during the run).
 void loadPackage(const std::string &package, const ExtractionSettings &settings,

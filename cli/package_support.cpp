@@ -25,6 +25,18 @@ void addPackageArgument(CLI::App &command, std::string &package) {
     command.add_option("package", package, "the package's SETUP.EXE")->required();
 }
 
+CLI::Option *addDirectoryOption(CLI::App &command, std::string &directory,
+                                const std::string &description) {
+    return command.add_option("-d,--directory", directory, description)
+        ->check(
+            [](const std::string &value) {
+                return value.empty() ? std::string("an empty folder name; leave -d out for the "
+                                                   "default folder")
+                                     : std::string();
+            },
+            "");
+}
+
 int statusFor(const PackageProblem &problem) {
     using Kind = PackageProblem::Kind;
     return problem.kind == Kind::Unreadable || problem.kind == Kind::NotPackage
@@ -82,7 +94,7 @@ StreamStats checkWholeStream(const std::string &package, const std::string &setu
                              const SetupData &data, bool progressBar) {
     StreamStats stats;
     catchInterrupts();
-    ProgressLine bar(progressBar && stderrIsTerminal());
+    ProgressLine bar(progressBar && stderrIsTerminal(), "checking");
     const StreamProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
         if (interrupted())
             return false;

@@ -19,6 +19,10 @@ std::string userDirectory(const std::string &nativePath);
 
 // The package argument of list, test, extract and install: SETUP.EXE.
 void addPackageArgument(CLI::App &command, std::string &package);
+// The -d,--directory option of extract and install. An empty value (an unset
+// shell variable) is refused rather than taken for the current folder.
+CLI::Option *addDirectoryOption(CLI::App &command, std::string &directory,
+                                const std::string &description);
 
 // The exit status for a problem, as documented: a package that cannot be
 // read at all is a failure, a damaged or incomplete one is damaged.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -169,17 +170,30 @@ bool readAnswer(std::string &line) {
 
 } // namespace
 
+std::string progressLineText(const std::string &label, std::int32_t percent, int columns) {
+    const int clamped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    const std::string number = std::to_string(percent);
+    const std::string head = label.empty() ? "[" : label + " [";
+    const std::string tail =
+        "] " + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "%";
+    const int room = columns - 1 - static_cast<int>(head.size() + tail.size());
+    const int width = room < 10 ? 10 : room;
+    const int filled = clamped * width / 100;
+    std::string line = head;
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(width - filled), '.');
+    return line + tail;
+}
+
+ProgressLine::ProgressLine(bool enabled, std::string label)
+    : enabled_(enabled), label_(std::move(label)),
+      columns_(enabled ? platform::terminalColumns() : 80) {}
+
 void ProgressLine::show(std::int32_t percent) {
     if (!enabled_ || percent == lastPercent_)
         return;
     lastPercent_ = percent;
-    const int width = 40;
-    const int clamped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-    const int filled = clamped * width / 100;
-    std::string line = "\r[";
-    line.append(static_cast<std::size_t>(filled), '#');
-    line.append(static_cast<std::size_t>(width - filled), '.');
-    line += "] " + std::to_string(percent) + "%";
+    const std::string line = "\r" + progressLineText(label_, percent, columns_);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     drawn_ = true;
@@ -196,7 +210,7 @@ void ProgressLine::end() {
 
 TerminalHost::TerminalHost(InstallState &state, const SetupData &data, bool interactive,
                            bool progressBar)
-    : state_(state), data_(data), interactive_(interactive), bar_(progressBar) {}
+    : state_(state), data_(data), interactive_(interactive), bar_(progressBar, "extracting") {}
 
 bool TerminalHost::ask(const Question &question) {
     lastQuestion_ = windows1252ToUtf8(questionText(question, data_));

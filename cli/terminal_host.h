@@ -19,10 +19,15 @@ bool stderrIsTerminal();
 void catchInterrupts();
 bool interrupted();
 
-// A one-line bar on stderr, redrawn in place; does nothing unless enabled.
+// One line of a bar, "checking [#####.....]  42%", columns - 1 characters
+// wide (a terminal wraps at the last column), the bar itself at least ten.
+std::string progressLineText(const std::string &label, std::int32_t percent, int columns);
+
+// A one-line bar on stderr, redrawn in place and fitted to the terminal's
+// width; label says which phase it shows. Does nothing unless enabled.
 class ProgressLine {
 public:
-    explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+    explicit ProgressLine(bool enabled, std::string label = {});
     ~ProgressLine() { end(); }
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
@@ -33,6 +38,8 @@ public:
 
 private:
     bool enabled_;
+    std::string label_;
+    int columns_ = 80;
     bool drawn_ = false;
     std::int32_t lastPercent_ = -1;
 };
@@ -41,7 +48,7 @@ class TerminalHost : public Host {
 public:
     // Without interactive, every question is answered false (never the first
     // button by default), and refusedWithoutTerminal() tells so afterwards.
-    // Questions are worded from data's texts.
+    // Questions are worded from data's texts; the bar is labelled "extracting".
     TerminalHost(InstallState &state, const SetupData &data, bool interactive, bool progressBar);
 
     // A disk prompt or wrong-disk message first says, on a line of its own,

@@ -1,5 +1,6 @@
 // orvanta test PKG: checks a package without writing anything.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -67,6 +68,9 @@ int runTest(const TestArguments &arguments) {
     if (const PackageProblem problem = checkVolumeContents(setupDir, data))
         failWith(problem);
     const StreamStats stats = checkWholeStream(package, setupDir, data, !arguments.quiet);
+    std::vector<std::string> warnings;
+    if (const PackageProblem problem = checkFolderTexts(setupPath, data, warnings))
+        failWith(problem);
     const std::uint64_t bytesUsed = (stats.bitsUsed + 7) / 8;
     if (stats.volumeBytes > bytesUsed)
         notes.push_back(std::to_string(stats.volumeBytes - bytesUsed) +
@@ -75,15 +79,18 @@ int runTest(const TestArguments &arguments) {
         for (const std::string &note : notes)
             std::printf("note: %s\n", note.c_str());
     for (const std::string &warning : targetWarnings(data))
+        warnings.push_back(warning);
+    for (const std::string &warning : warnings)
         std::printf("warning: %s\n", printable(warning).c_str());
     // Everything else was checked, but not what the record states.
     if (data.integrity.state == RecordState::NewerVersion)
         throw CommandError{platform::toNativePath(setupPath) + ": " + newerRecordText(data),
                            EXIT_FAILURE_GENERAL};
-    std::printf("OK: %s: %d files, %u bytes, %llu compressed bytes in %u volume%s\n",
-                package.c_str(), data.entryCount, data.totalSize,
-                static_cast<unsigned long long>(stats.volumeBytes), volumesUsed(data),
-                volumesUsed(data) == 1 ? "" : "s");
+    std::printf(
+        "OK: %s: %s, %u bytes, %llu compressed bytes in %s\n", package.c_str(),
+        countOf(static_cast<unsigned long long>(std::max(data.entryCount, 0)), "file").c_str(),
+        data.totalSize, static_cast<unsigned long long>(stats.volumeBytes),
+        countOf(volumesUsed(data), "volume").c_str());
     return EXIT_OK;
 }
 } // namespace

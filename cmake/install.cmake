@@ -3,6 +3,7 @@
 #   share/orvanta/setup.exe         the 32-bit installer stub (runs on every Windows)
 #   share/orvanta/setup-x64.exe     its 64-bit build
 #   share/man/man1/orvanta.1
+#   share/doc/orvanta/packages.md   the manifest reference the man page points to
 #   share/bash-completion/completions/orvanta
 # and `cpack -G DEB` in the build tree makes a Debian package of the same.
 # An installed orvanta finds its stub as ../share/orvanta/setup.exe from its
@@ -38,6 +39,7 @@ foreach(stub 32 64)
             OPTIONAL)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/orvanta.1 DESTINATION share/man/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/packages.md DESTINATION share/doc/orvanta)
 install(FILES ${PROJECT_SOURCE_DIR}/scripts/completion/orvanta.bash
         DESTINATION share/bash-completion/completions RENAME orvanta)
 

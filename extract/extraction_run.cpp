@@ -67,7 +67,9 @@ std::int32_t runExtraction(InstallState &state, const SetupData &data, Host &hos
         // Both close their files when they go, also when an ElzhException
         // travels on from the decoder.
         StagingWriter writer(staging, progress, host, state.keepGoing);
-        VolumeReader reader(state.setupDir, data, host, state.keepGoing);
+        const VolumeVerify verify =
+            options.verifyVolumes ? VolumeVerify::AgainstRecord : VolumeVerify::Skip;
+        VolumeReader reader(state.setupDir, data, host, state.keepGoing, verify);
         // The stream starts with the first byte of DISK1.CMP; nothing is read
         // before the decode.
         if (reader.open(1)) {

@@ -24,6 +24,9 @@ struct ExtractionReport {
     // links are not followed. ReadOnlyKept: path is a read-only file that
     // only forceOverwrite replaces. CrcDiffers: the bytes cut out for a row do
     // not have the CRC that the package's integrity record gives.
+    // FileInTheWay: path, a level of a row's folder, is a file;
+    // FolderInTheWay: path, where a row writes a file, is a folder (both
+    // found by FileSplitter::checkTargets).
     enum class Outcome {
         Complete,
         Cancelled,
@@ -35,7 +38,9 @@ struct ExtractionReport {
         SplitFailed,
         LinkNotFollowed,
         ReadOnlyKept,
-        CrcDiffers
+        CrcDiffers,
+        FileInTheWay,
+        FolderInTheWay
     };
     Outcome outcome = Outcome::Complete;
     std::uint32_t errorCode = 0; // Windows error code of the failing step, if any
@@ -63,6 +68,10 @@ struct ExtractionOptions {
     // left in place if every row were written in turn, instead of writing
     // that file again for each of them.
     bool lastRowPerTarget = false;
+    // Check each volume against the integrity record as it is opened; false
+    // when the caller has just checked them all (the files' CRCs are still
+    // checked as they are cut out).
+    bool verifyVolumes = true;
     // Filled in when not null.
     ExtractionReport *report = nullptr;
     // Called for each row once it is done: written, or kept because the

@@ -121,14 +121,8 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
         return Outcome::Complete;
     }
 
-    // Windows renames over no read-only file; the POSIX rename would, so the
-    // tool refuses there too, and with force clears the flag first on both.
     bool wasReadOnly = false;
-    platform::FoundEntry found;
-    if (options_.viaTemporaryName && !platform::isLink(target) &&
-        platform::findFirst(target, &found) &&
-        (found.attributes & (platform::ATTR_READONLY | platform::ATTR_DIRECTORY)) ==
-            platform::ATTR_READONLY) {
+    if (readOnlyTarget(target)) {
         if (!options_.forceOverwrite) {
             reportFailure(Outcome::ReadOnlyKept, platform::ERR_ACCESS_DENIED, target);
             return Outcome::ReadOnlyKept;
@@ -169,6 +163,56 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
     const Outcome outcome = code == CRC_MISMATCH ? Outcome::CrcDiffers : Outcome::EntryFailed;
     reportFailure(outcome, code == CRC_MISMATCH ? 0 : code, target);
     return outcome;
+}
+
+bool FileSplitter::readOnlyTarget(const std::string &target) const {
+    // Windows renames over no read-only file; the POSIX rename would, so the
+    // tool refuses there too, and with force clears the flag first on both.
+    platform::FoundEntry found;
+    return options_.viaTemporaryName && !platform::isLink(target) &&
+           platform::findFirst(target, &found) &&
+           (found.attributes & (platform::ATTR_READONLY | platform::ATTR_DIRECTORY)) ==
+               platform::ATTR_READONLY;
+}
+
+ExtractionReport::Outcome FileSplitter::checkTargets() {
+    using Outcome = ExtractionReport::Outcome;
+    if (options_.lastRowPerTarget)
+        findRowsWrittenOver();
+    auto refuse = [this](Outcome outcome, std::uint32_t code, const std::string &path) {
+        reportFailure(outcome, code, path);
+        return outcome;
+    };
+    for (const LibRec *entry = data_.fileTable.get(); entry != nullptr; entry = entry->next.get()) {
+        if (!entryTargetSafe(entry->subdir, entry->name))
+            return refuse(Outcome::EntryUnsafe, 0,
+                          joinPath(entryDirectory(state_.installDir, entry->subdir), entry->name));
+        if (!options_.followLinks) {
+            const std::string link = linkOnTheWay(entry->subdir);
+            if (!link.empty())
+                return refuse(Outcome::LinkNotFollowed, 0, link);
+        }
+        std::string level = state_.installDir;
+        for (const std::string &name : folderLevels(entry->subdir)) {
+            level = joinPath(level, name);
+            platform::FoundEntry found;
+            if (platform::findFirst(level, &found) &&
+                (found.attributes & platform::ATTR_DIRECTORY) == 0)
+                return refuse(Outcome::FileInTheWay, 0, level);
+        }
+        if (writtenOver_.count(entry) != 0)
+            continue;
+        const std::string target = entryTarget(state_.installDir, entry->subdir, entry->name);
+        const bool mayReplace = entry->overwrite || options_.forceOverwrite;
+        platform::FoundEntry found;
+        if (!mayReplace || !platform::findFirst(target, &found))
+            continue; // written anew, or kept as it is
+        if ((found.attributes & platform::ATTR_DIRECTORY) != 0)
+            return refuse(Outcome::FolderInTheWay, 0, target);
+        if (readOnlyTarget(target) && !options_.forceOverwrite)
+            return refuse(Outcome::ReadOnlyKept, platform::ERR_ACCESS_DENIED, target);
+    }
+    return Outcome::Complete;
 }
 
 std::string FileSplitter::linkOnTheWay(const std::string &subdir) const {

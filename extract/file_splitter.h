@@ -48,7 +48,18 @@ public:
     // splitAll it opens the staging file for the one row.
     ExtractionReport::Outcome splitEntry(const LibRec &entry);
 
+    // Every row's target before anything is written: the first that
+    // splitEntry would refuse or fail at because of what is already there
+    // (EntryUnsafe, LinkNotFollowed, FileInTheWay for a level of its folder,
+    // FolderInTheWay for the target, ReadOnlyKept), reported like a failure;
+    // Complete when none. Creates, opens and changes nothing, so a refusal
+    // leaves the folder as it was.
+    ExtractionReport::Outcome checkTargets();
+
 private:
+    // Whether a target that may be replaced is refused for being read-only
+    // (only with viaTemporaryName; forceOverwrite clears the flag instead).
+    bool readOnlyTarget(const std::string &target) const;
     // The first level of installDir\subdir that is a link, or empty.
     std::string linkOnTheWay(const std::string &subdir) const;
     // Marks the rows that a later row of the same target writes over.

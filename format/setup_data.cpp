@@ -193,6 +193,7 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
     using Kind = BlockFault::Kind;
     std::uint64_t fileBytes = 0;
     std::uint64_t end = 0;
+    std::uint64_t imageEnd = 0;
     const std::uint32_t sizeCode = platform::fileSize(reader.handle(), fileBytes);
     if (sizeCode != 0) {
         reader.fail(static_cast<std::int32_t>(sizeCode));
@@ -204,6 +205,7 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
         PeFileSource source(reader.handle());
         const PeLayout layout = readPeLayout(source, fileBytes);
         end = packageEnd(layout, fileBytes);
+        imageEnd = layout.imageEnd;
         if (refusal.strict()) {
             const std::string absence = packageAbsence(layout, end);
             if (!absence.empty()) {
@@ -229,7 +231,17 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
             refusal.refuse(Kind::Damaged, [blockOffset, fileBytes] {
                 return "the trailer points outside the file (offset " +
                        std::to_string(blockOffset) + ", file of " + std::to_string(fileBytes) +
-                       " bytes)";
+                       " bytes): the file is cut short, or its trailer is damaged";
+            });
+        // The last four bytes of a file cut inside its block are whatever
+        // stood there, often a small number; walking the program's own
+        // bytes as a block would blame some row of it.
+        else if (blockOffset < imageEnd)
+            refusal.refuse(Kind::Damaged, [blockOffset, imageEnd] {
+                return "the setup data block is cut short, or its trailer is damaged: the "
+                       "trailer points into the program (offset " +
+                       std::to_string(blockOffset) + ", the program ends at " +
+                       std::to_string(imageEnd) + ")";
             });
         if (refusal.refused())
             return 0;

@@ -1,6 +1,7 @@
 #include "format/volume_name.h"
 
 #include "platform/paths.h"
+#include "platform/platform.h"
 
 namespace orvanta {
 
@@ -9,7 +10,17 @@ std::string volumeFileName(std::uint32_t number) {
 }
 
 std::string volumePath(const std::string &setupDir, std::uint32_t number) {
-    return joinPath(setupDir, volumeFileName(number));
+    const std::string exact = joinPath(setupDir, volumeFileName(number));
+    const std::vector<std::string> found = platform::namesIgnoringCase(exact);
+    return found.size() == 1 ? found.front() : exact;
+}
+
+std::vector<std::string> volumeNameClash(const std::string &setupDir, std::uint32_t number) {
+    std::vector<std::string> found =
+        platform::namesIgnoringCase(joinPath(setupDir, volumeFileName(number)));
+    if (found.size() < 2)
+        found.clear();
+    return found;
 }
 
 } // namespace orvanta

@@ -43,6 +43,37 @@ std::string targetLevels(const std::string &subdir, const std::string &name, con
     return key;
 }
 
+// Why Windows would not take level as one name as it stands; empty when it
+// would.
+std::string levelProblem(const std::string &level) {
+    if (level == "." || level == "..")
+        return "has a level \"" + level + "\"";
+    if (isDeviceName(level))
+        return "has the level \"" + level + "\", a device name on Windows";
+    if (endsInDotOrSpace(level))
+        return "has the level \"" + level + "\", which ends in a dot or a space that Windows drops";
+    for (const char c : level) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "holds a control character, which Windows allows in no name";
+        if (std::string("<>\"|?*:").find(c) != std::string::npos)
+            return std::string("holds \"") + c + "\", which Windows allows in no name";
+    }
+    return {};
+}
+
+// The first levelProblem of path's levels, empty ones (a leading or doubled
+// separator) left out.
+std::string levelsProblem(const std::string &path) {
+    for (const std::string &level : levelsOf(path, "\\/")) {
+        if (level.empty())
+            continue;
+        const std::string problem = levelProblem(level);
+        if (!problem.empty())
+            return problem;
+    }
+    return {};
+}
+
 } // namespace
 
 bool isPathSeparator(char c) {
@@ -118,6 +149,18 @@ std::string systemTargetKey(const std::string &subdir, const std::string &name) 
     if (platform::slashSeparatesLevels())
         return windowsTargetKey(subdir, name);
     return platform::nameMatchForm(targetLevels(subdir, name, "\\", false));
+}
+
+std::string directoryPathProblem(const std::string &path) {
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return levelsProblem(drive ? path.substr(2) : path);
+}
+
+std::string programFolderProblem(const std::string &relativePath) {
+    if (!staysInside(relativePath))
+        return "leads outside the Start menu's Programs folder";
+    return levelsProblem(relativePath);
 }
 
 bool staysInside(const std::string &relativePath) {

@@ -71,4 +71,17 @@ std::string systemTargetKey(const std::string &subdir, const std::string &name);
 // only of dots and blanks other than "." itself.
 bool staysInside(const std::string &relativePath);
 
+// Why Windows would not make a folder under the very name path gives, for
+// the default installation directory ("C:\\Tools"): a ":" past the drive
+// prefix, a level "." or "..", a device name, a level ending in a dot or a
+// space (Windows drops them), or a character no name may hold
+// (< > " | ? * and control characters). Empty when there is none.
+std::string directoryPathProblem(const std::string &path);
+
+// Why a program folder's name would not make one folder inside the Start
+// menu's Programs folder under that very name: "leads outside the Start
+// menu's Programs folder" when staysInside refuses it, else the level rules
+// of directoryPathProblem. Empty when there is none.
+std::string programFolderProblem(const std::string &relativePath);
+
 } // namespace orvanta

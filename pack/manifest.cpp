@@ -10,6 +10,7 @@
 
 #include "format/codepage.h"
 #include "install/entry_safety.h"
+#include "install/entry_target.h"
 #include "pack/nearest_word.h"
 #include "pack/pack_error.h"
 #include "pack/path_pattern.h"
@@ -625,6 +626,23 @@ public:
                          std::to_string(windows1252.size()) +
                          " bytes, at most 255 fit); shorten the name or give texts." + key);
             manifest.texts[index] = blockString(value, where(root, "name"), "name");
+        }
+        // The installer offers these two as folders; setup.exe takes what
+        // the user types there, but a package proposes none that leaves
+        // its place or that Windows refuses.
+        for (const TextSlot slot : {TEXT_DEFAULT_DIRECTORY, TEXT_DEFAULT_FOLDER}) {
+            const std::string key = textSlotKey(slot);
+            const std::string shown = windows1252ToUtf8(manifest.texts[slot]);
+            const std::string problem = slot == TEXT_DEFAULT_DIRECTORY
+                                            ? directoryPathProblem(manifest.texts[slot])
+                                            : programFolderProblem(manifest.texts[slot]);
+            if (problem.empty())
+                continue;
+            if (texts->get(key))
+                fail(where(*texts, key), "texts." + key, "\"" + shown + "\" " + problem);
+            fail(where(root, "name"), "name",
+                 "makes texts." + key + " \"" + shown + "\", which " + problem +
+                     "; change the name or give texts." + key);
         }
 
         const toml::node *files = root.get("files");

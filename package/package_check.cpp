@@ -4,9 +4,11 @@
 
 #include "codec/lzhuf_decoder.h"
 #include "extract/volume_reader.h"
+#include "format/codepage.h"
 #include "format/crc32.h"
 #include "format/volume_name.h"
 #include "install/entry_safety.h"
+#include "install/entry_target.h"
 #include "install/install_state.h"
 #include "platform/hash.h"
 #include "platform/paths.h"
@@ -204,6 +206,15 @@ PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData 
         const std::uint32_t code =
             platform::openFile(path, platform::Access::Read, platform::Share::Read,
                                platform::Disposition::OpenExisting, handle);
+        const std::vector<std::string> clash =
+            code != 0 ? volumeNameClash(setupDir, number) : std::vector<std::string>();
+        if (!clash.empty())
+            return problemOf(PackageProblem::Kind::Unreadable, path,
+                             "not there under that name, and " +
+                                 platform::toNativePath(fileNamePart(clash[0])) + " and " +
+                                 platform::toNativePath(fileNamePart(clash[1])) +
+                                 " differ from it only in letter case; rename the one that "
+                                 "belongs to the package");
         if (code != 0)
             return problemOf(PackageProblem::Kind::MissingVolume, path,
                              code == platform::ERR_FILE_NOT_FOUND ||
@@ -271,12 +282,19 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
                          volumePath(setupDir, static_cast<std::uint32_t>(reader.volumeNumber())),
                          "cannot open (" + platform::systemErrorText(reader.openError()) + ")");
     if (stats.bitsUsed > stats.volumeBytes * 8) {
+        // Any volume may be the short one, or one of another package that
+        // decodes differently; only one of them can be named.
         const std::uint64_t missing = (stats.bitsUsed - stats.volumeBytes * 8 + 7) / 8;
-        return problemOf(PackageProblem::Kind::Damaged, volumePath(setupDir, count),
-                         "the compressed stream ends too early: at least " +
-                             std::to_string(missing) +
-                             " more bytes are needed to decode totalSize " +
-                             std::to_string(data.totalSize) + " (a volume is truncated)");
+        PackageProblem problem = problemOf(
+            PackageProblem::Kind::Damaged, volumePath(setupDir, 1),
+            "the compressed stream ends too early: at least " + std::to_string(missing) +
+                " more bytes are needed to decode totalSize " + std::to_string(data.totalSize) +
+                (count > 1 ? " (a volume is truncated or belongs to another package)"
+                           : " (the volume is truncated)"));
+        if (count > 1)
+            problem.file +=
+                " ... " + platform::toNativePath(fileNamePart(volumePath(setupDir, count)));
+        return problem;
     }
     if (const LibRec *row = sink.firstDiffering(rows)) {
         PackageProblem problem;
@@ -285,6 +303,25 @@ PackageProblem checkStream(const std::string &setupDir, const SetupData &data, S
         problem.problem = "CRC differs";
         return problem;
     }
+    return {};
+}
+
+PackageProblem checkFolderTexts(const std::string &setupPath, const SetupData &data,
+                                std::vector<std::string> &warnings) {
+    const std::string &directory = data.text(TEXT_DEFAULT_DIRECTORY);
+    if (const std::string problem = directoryPathProblem(directory); !problem.empty())
+        warnings.push_back("the default directory \"" + windows1252ToUtf8(directory) + "\" " +
+                           problem);
+    const std::string &folder = data.text(TEXT_DEFAULT_FOLDER);
+    if (folder.empty())
+        return {};
+    if (!staysInside(folder))
+        return problemOf(PackageProblem::Kind::Damaged, setupPath,
+                         "the program folder name \"" + windows1252ToUtf8(folder) +
+                             "\" leaves the Start menu's Programs folder");
+    if (const std::string problem = programFolderProblem(folder); !problem.empty())
+        warnings.push_back("the program folder name \"" + windows1252ToUtf8(folder) + "\" " +
+                           problem);
     return {};
 }
 
@@ -300,7 +337,6 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
     using Kind = PackageProblem::Kind;
     const std::uint32_t count = volumesUsed(data);
     const bool recorded = hasIntegrityRecord(data);
-    std::vector<std::uint64_t> lengths;
     for (std::uint32_t number = 1; number <= count; ++number) {
         const std::string path = volumePath(setupDir, number);
         platform::FileHandle handle = platform::INVALID_FILE;
@@ -316,7 +352,6 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
         else if (platform::fileSize(handle, length) != 0)
             check = VolumeCheck::ReadFailed;
         platform::closeFile(handle);
-        lengths.push_back(length);
         switch (check) {
         case VolumeCheck::Matches:
             break;
@@ -339,24 +374,6 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
         }
         case VolumeCheck::ReadFailed:
             return problemOf(Kind::Unreadable, path, "cannot read");
-        }
-    }
-    if (recorded || count < 2)
-        return {};
-    // The packer cuts every volume but the last at one size, so the longest
-    // of them has it; one shorter than that was cut short.
-    const auto longest = std::max_element(lengths.begin(), lengths.end() - 1);
-    for (std::uint32_t number = 1; number < count; ++number) {
-        if (lengths[number - 1] < *longest) {
-            const auto other = static_cast<std::uint32_t>(longest - lengths.begin()) + 1;
-            PackageProblem problem =
-                problemOf(Kind::Damaged, volumePath(setupDir, number),
-                          "is " + std::to_string(lengths[number - 1]) + " bytes; " +
-                              volumeFileName(other) + " is " + std::to_string(*longest) +
-                              ", and every volume but the last has the same length (a "
-                              "truncated volume)");
-            problem.separator = " ";
-            return problem;
         }
     }
     return {};

@@ -48,15 +48,23 @@ PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data);
 PackageProblem checkFileTable(const std::string &setupPath, const SetupData &data,
                               std::vector<std::string> &notes);
 
-// The first of DISK1.CMP ... that is missing beside the package.
+// The first of DISK1.CMP ... that is missing beside the package; Unreadable
+// when it is not there but two files differ from its name only in case.
 PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data);
 
 // What the volumes' lengths and contents say, before anything is decoded.
 // With an integrity record: each volume in turn has the record's length and
-// SHA-256. Without one: every volume but the last has DISK1.CMP's length, as
-// the packer cuts them, so a truncated middle volume is named rather than
-// the last. The volumes must all be present.
+// SHA-256. Without one they can each be read; their lengths prove nothing
+// (any split installs), so a short volume is left to checkStream. The
+// volumes must all be present.
 PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data);
+
+// The program folder the package proposes (texts.defaultFolder), which
+// install makes without asking anyone: Damaged when it leads outside the
+// Start menu's Programs folder. A folder name or a default directory that
+// Windows would refuse in its place only gets a line in warnings.
+PackageProblem checkFolderTexts(const std::string &setupPath, const SetupData &data,
+                                std::vector<std::string> &warnings);
 
 // The problem a damaged integrity record makes (empty when it is not).
 PackageProblem recordProblem(const std::string &setupPath, const SetupData &data);
@@ -70,7 +78,8 @@ struct StreamStats {
 // Told the bytes decoded so far and totalSize; false stops the decode.
 using StreamProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 // Decodes totalSize bytes from the volumes, discarding them, and fails when
-// the stream runs out before the end. No prompt: a missing volume is a
+// the stream runs out before the end (naming DISK1.CMP ... DISKn.CMP, since
+// any of them may be at fault). No prompt: a missing volume is a
 // problem. Rows whose CRC the integrity record gives are checked on the way;
 // the first that differs is named. Stopped by progress, it answers no
 // problem and sets stats.stopped.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvanta::platform {
 
@@ -120,6 +121,12 @@ std::uint32_t setReadOnly(const std::string& path, bool readOnly);
 // The form in which this system's file names compare: upper-cased by the
 // ANSI rules on Windows, where names ignore case; unchanged on POSIX.
 std::string nameMatchForm(const std::string& path);
+// The files that path names when letter case is ignored, as Windows
+// ignores it: path itself alone when it exists, else every entry of its
+// folder whose name differs from path's last level only in case (on
+// Windows, whose file system does this itself, path alone). Empty when
+// there is none; two or more leave the choice to the caller.
+std::vector<std::string> namesIgnoringCase(const std::string& path);
 // Whether "/" in a path of the installer's form separates levels as "\"
 // does: on Windows; on POSIX it stands for a "\" inside a name.
 bool slashSeparatesLevels();
@@ -143,6 +150,10 @@ std::string toNativePath(const std::string& path);
 // Upper-cases by the system's ANSI rules (CharUpperBuffA; on POSIX the
 // Windows-1252 letters).
 std::string upperCaseAnsi(const std::string& text);
+
+// The width of the terminal that standard error goes to, in columns; else
+// COLUMNS from the environment (POSIX), else 80.
+int terminalColumns();
 
 // A directory for temporary files, in the installer's path form, ending with "\".
 std::string tempDirectory();

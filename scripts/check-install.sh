@@ -51,7 +51,7 @@ step "install into a scratch prefix"
 prefix=$scratch/prefix
 run cmake --install build/release --prefix "$prefix"
 for file in bin/orvanta share/orvanta/setup.exe share/man/man1/orvanta.1 \
-    share/bash-completion/completions/orvanta; do
+    share/doc/orvanta/packages.md share/bash-completion/completions/orvanta; do
     [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
 [ -x "$prefix/bin/orvanta" ] || fail "bin/orvanta is not executable"
@@ -69,6 +69,7 @@ page=$scratch/orvanta.txt
 MANWIDTH=100 man -l "$prefix/share/man/man1/orvanta.1" >"$page" 2>"$scratch/man.err" ||
     fail "man -l failed: $(cat "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || fail "man -l warned: $(cat "$scratch/man.err")"
+grep -q 'share/doc/orvanta/packages.md' "$page" || fail "the man page does not point to packages.md"
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$section" "$page" || fail "the man page has no $section section"
 done
@@ -136,7 +137,7 @@ grep -q "Package: orvanta" "$log" || fail "$deb has no Package: orvanta field"
 unpacked=$scratch/deb
 run dpkg-deb -x "$deb" "$unpacked"
 for file in usr/bin/orvanta usr/share/orvanta/setup.exe usr/share/man/man1/orvanta.1 \
-    usr/share/bash-completion/completions/orvanta; do
+    usr/share/doc/orvanta/packages.md usr/share/bash-completion/completions/orvanta; do
     [ -f "$unpacked/$file" ] || fail "$deb has no /$file"
 done
 pack_and_test "$unpacked/usr/bin/orvanta" "$scratch/out-deb"

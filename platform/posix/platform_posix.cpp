@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -521,6 +523,39 @@ std::uint32_t setReadOnly(const std::string &path, bool readOnly) {
 
 std::string nameMatchForm(const std::string &path) {
     return path;
+}
+
+int terminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    const char *columns = std::getenv("COLUMNS");
+    const int given = columns != nullptr ? std::atoi(columns) : 0;
+    return given > 0 ? given : 80;
+}
+
+std::vector<std::string> namesIgnoringCase(const std::string &path) {
+    const std::string native = toNativePath(path);
+    struct stat st {};
+    if (path.empty() || ::lstat(native.c_str(), &st) == 0)
+        return {path};
+    const auto separator = path.rfind('\\');
+    const std::string last = separator == std::string::npos ? path : path.substr(separator + 1);
+    const std::string directory =
+        separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(directory.empty() ? "." : toNativePath(directory).c_str());
+    if (!dir)
+        return names;
+    const std::string wanted = upperCaseAnsi(last);
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = fromNativePath(entry->d_name);
+        if (upperCaseAnsi(name) == wanted)
+            names.push_back(directory + name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool slashSeparatesLevels() {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -589,6 +590,15 @@ TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
         {"misspelt subcommand", "", "lzhuf decdoe x y", 2,
          "orvanta: unknown command 'decdoe'; did you mean 'decode'? (see orvanta help lzhuf)"},
         {"unknown option", "", "test --bogus " + arg(setup), 2, "orvanta: test: "},
+        {"misspelt option of list", "", "list --jsno " + arg(setup), 2,
+         "orvanta: list: unknown option '--jsno'; did you mean '--json'? (see orvanta help list)"},
+        {"misspelt option of extract", "",
+         "extract --froce " + arg(setup) + " -d " + arg(dir_.file("made")), 2,
+         "orvanta: extract: unknown option '--froce'; did you mean '--force'?"},
+        {"empty folder for extract", "", "extract " + arg(setup) + " -d ''", 2,
+         "an empty folder name; leave -d out for the default folder"},
+        {"quiet and verbose", "", "extract -q -v " + arg(setup) + " -d " + arg(dir_.file("made")),
+         2, "orvanta: extract: "},
         {"help for a command", "", "help extract", 0, "Usage: orvanta extract"},
         {"help for no such command", "", "help frob", 2, "orvanta: unknown command 'frob'"},
         {"list of a folder", "", "list " + arg(dir_.file("a-folder")), 1,
@@ -631,6 +641,23 @@ TEST_F(CliPackageTest, UserMistakesNameTheLineKeyOrFile) {
          ":5: files.subdir: "},
         {"default text too long", "name = \"" + std::string(250, 'n') + "\"\n", "", 1,
          ":1: name: too long for the text texts."},
+        {"program folder leading outside",
+         "name = \"X\"\n[texts]\ndefaultFolder = '..\\..\\..\\Startup'\n[[files]]\n"
+         "source = \"APP.EXE\"\n",
+         "", 1,
+         ":3: texts.defaultFolder: \"..\\..\\..\\Startup\" leads outside the Start menu's "
+         "Programs folder"},
+        {"default directory with a colon", "name = \"X\"\n[texts]\ndefaultDirectory = 'C:\\a:b'\n",
+         "", 1,
+         ":3: texts.defaultDirectory: \"C:\\a:b\" holds \":\", which Windows allows in no name"},
+        {"name making a directory with a colon", "name = \"Tools: v2\"\n", "", 1,
+         ":1: name: makes texts.defaultDirectory \"C:\\Tools: v2\", which holds \":\", which "
+         "Windows allows in no name; change the name or give texts.defaultDirectory"},
+        {"device name as the name", "name = \"CON\"\n", "", 1,
+         ":1: name: makes texts.defaultDirectory \"C:\\CON\", which has the level \"CON\", a "
+         "device name on Windows"},
+        {"parent folder as the name", "name = \"..\"\n", "", 1,
+         ":1: name: makes texts.defaultDirectory \"C:\\..\", which has a level \"..\""},
         {"quoted date", "name = \"X\"\nrelease = \"2024-05-01\"\n[[files]]\nsource = \"APP.EXE\"\n",
          "", 1, ":2: release: \"2024-05-01\" is a string; a date is written without quotes"},
         {"no files", "name = \"X\"\n", "", 1, "mistake.toml: the package has no files"},
@@ -767,11 +794,92 @@ TEST_F(CliPackageTest, ExtractCountsFilesWrittenAndKept) {
     run = orvanta("extract -q " + arg(setup) + " -d " + arg(target));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("README.TXT"), std::string::npos) << run.out;
+
+    // -v lists the rows in the package's order, as list does, and names the
+    // one kept.
+    run = orvanta("extract -v " + arg(setup) + " -d " + arg(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, native(target + "\\APP.EXE") + "\n" + native(target + "\\DOC\\README.TXT") +
+                           " (kept: it exists and the package says not to replace it)\n" +
+                           native(target + "\\DOC\\EMPTY\\empty.dat") + "\n" + native(target) +
+                           ": 2 files written from " + native(setup) +
+                           ", 1 kept because it exists and the package says not to replace "
+                           "it; --force replaces it\n");
     EXPECT_NE(run.out.find(": 2 files written from " + native(setup) +
                            ", 1 kept because it exists and the package says not to replace "
                            "it; --force replaces it\n"),
               std::string::npos)
         << run.out;
+}
+
+// A default directory that Windows would refuse is a warning of test; the
+// installer shows it for editing, so the package still installs.
+TEST_F(CliPackageTest, TestWarnsOfADefaultDirectoryWindowsRefuses) {
+    const std::string setup = pack("pkg");
+    editSetup(setup, [](Bytes &b) {
+        const std::string from = "C:\\Cli Test", to = "C:\\Cli|Test";
+        const auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+        ASSERT_NE(at, b.end());
+        std::copy(to.begin(), to.end(), at);
+    });
+    const Outcome run = orvanta("test " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("warning: the default directory \"C:\\Cli|Test\" holds \"|\", which "
+                           "Windows allows in no name\n"),
+              std::string::npos)
+        << run.out;
+}
+
+// One rule for "1 file" and "2 files" in every command's closing line.
+TEST_F(CliPackageTest, CountsOfOneAreSingular) {
+    test::writeWholeFile(dir_.file("one.toml"),
+                         std::string("name = \"One\"\n[[files]]\nsource = \"readme.txt\"\n"));
+    Outcome run = orvanta("pack " + arg(dir_.file("one.toml")) + " -o " + arg(dir_.file("one")) +
+                          " --stub " + arg(dir_.file("stub.exe")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(": 1 file, 5000 bytes, compressed to "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" bytes in 1 volume\n"), std::string::npos) << run.out;
+    const std::string setup = dir_.file("one\\SETUP.EXE");
+    run = orvanta("test " + arg(setup));
+    EXPECT_NE(run.out.find(": 1 file, 5000 bytes, "), std::string::npos) << run.out;
+    run = orvanta("extract " + arg(setup) + " -d " + arg(dir_.file("one-out")));
+    EXPECT_NE(run.out.find(": 1 file written from "), std::string::npos) << run.out;
+}
+
+// Volumes copied in another letter case (from a CD mounted on Linux) are
+// found as Windows finds them; two candidates that differ only in case are
+// named instead of either being guessed.
+TEST_F(CliPackageTest, VolumesInAnotherCaseAreFound) {
+    const std::string setup = pack("pkg");
+    std::vector<std::string> volumes;
+    for (const std::string &name : filesBelow(dir_.file("pkg")))
+        if (name != "SETUP.EXE")
+            volumes.push_back(name);
+    ASSERT_GE(volumes.size(), 2u);
+    for (const std::string &name : volumes) {
+        std::string lower = name;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::rename(native(dir_.file("pkg\\" + name)), native(dir_.file("pkg\\" + lower)));
+    }
+    Outcome run = orvanta("test " + arg(setup));
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = orvanta("extract " + arg(setup) + " -d " + arg(dir_.file("out")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::readWholeFile(dir_.file("out\\APP.EXE")), sample(30000, 7));
+
+    fs::copy_file(native(dir_.file("pkg\\disk2.cmp")), native(dir_.file("pkg\\Disk2.CMP")));
+    for (const std::string &command :
+         {std::string("test "), "extract -d " + arg(dir_.file("clash-out")) + " "}) {
+        run = orvanta(command + arg(setup));
+        EXPECT_EQ(run.status, 1) << command << run.err;
+        EXPECT_NE(run.err.find(native(dir_.file("pkg\\DISK2.CMP")) +
+                               ": not there under that name, and Disk2.CMP and disk2.cmp differ "
+                               "from it only in letter case"),
+                  std::string::npos)
+            << command << run.err;
+        EXPECT_FALSE(test::pathExists(dir_.file("clash-out"))) << command;
+    }
 }
 
 } // namespace

@@ -9,11 +9,14 @@ usage: terminal_prompt_check.py ORVANTA WORK_DIR
 import os
 import pty
 import random
+import fcntl
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
+import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,9 +37,11 @@ def check(condition, what):
 class Session:
     """orvanta with stdin, stdout and stderr on a pseudo-terminal."""
 
-    def __init__(self, argv):
+    def __init__(self, argv, columns=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            if columns:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
             os.execv(argv[0], argv)
         self.seen = b""
 
@@ -167,14 +172,40 @@ def main(argv):
                            big, "--stub", os.path.join(work, "stub.bin")], capture_output=True)
     check(done.returncode == 0, "pack the large package: %s" % done.stderr)
     s = Session([orvanta, "test", os.path.join(big, "SETUP.EXE")])
-    check(s.wait_for("] 0%"), "test shows a progress bar on a terminal")
+    check(s.wait_for("checking ["), "test shows a bar labelled checking on a terminal")
     os.kill(s.pid, signal.SIGINT)
     status = s.finish()
     check(status == 3, "test interrupted: status %s %r" % (status, s.seen))
     lines = [line for line in s.seen.replace(b"\r", b"\n").split(b"\n")
-             if line.strip() and not line.startswith(b"[")]
+             if line.strip() and not line.rstrip().endswith(b"%")]  # bars, or what is left of one
     check(len(lines) == 1 and b"interrupted" in lines[0] and lines[0].startswith(b"orvanta: "),
           "test interrupted: one line %r" % lines)
+
+    # The bars name their phase and fit the terminal: a package without a
+    # record is checked, then extracted; one with a record is extracted at
+    # once, its volumes proven by their hashes.
+    for record, phases in ((False, [b"checking [", b"extracting ["]), (True, [b"extracting ["])):
+        folder = os.path.join(work, "bars-%s" % record)
+        done = subprocess.run([orvanta, "pack", "-q", os.path.join(big_src, "package.toml"), "-o",
+                               folder, "--stub", os.path.join(work, "stub.bin")] +
+                              ([] if record else ["--no-integrity"]), capture_output=True)
+        check(done.returncode == 0, "pack for the bars: %s" % done.stderr)
+        for columns in (50, 132):
+            out = os.path.join(work, "bars-out-%s-%d" % (record, columns))
+            s = Session([orvanta, "extract", os.path.join(folder, "SETUP.EXE"), "-d", out],
+                        columns)
+            status = s.finish(timeout=240)
+            check(status == 0, "extract with bars: status %s" % status)
+            drawn = [line for line in s.seen.replace(b"\r", b"\n").split(b"\n") if b"[" in line]
+            seen = []
+            for line in drawn:
+                phase = line[:line.index(b"[") + 1]
+                if phase not in seen:
+                    seen.append(phase)
+                check(len(line) == columns - 1,
+                      "a bar %d wide on a terminal of %d: %r" % (len(line), columns, line))
+            check(seen == phases, "record %s: phases %r, expected %r" % (record, seen, phases))
+            shutil.rmtree(out, ignore_errors=True)
 
     if failures:
         print("%d check(s) failed" % len(failures))

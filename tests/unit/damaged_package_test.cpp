@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -132,7 +134,9 @@ PackageProblem libraryTest(const std::string &setupPath) {
     if (PackageProblem problem = checkVolumeContents(setupDir, data))
         return problem;
     StreamStats stats;
-    return checkStream(setupDir, data, stats);
+    if (PackageProblem problem = checkStream(setupDir, data, stats))
+        return problem;
+    return checkFolderTexts(setupPath, data, notes);
 }
 
 int statusOf(const PackageProblem &problem) {
@@ -433,6 +437,29 @@ Damage volume(std::size_t number, std::function<void(std::optional<Bytes> &)> ch
     };
 }
 
+// The stream cut anew into volumes of the given lengths and one more with
+// the rest, volumeCount to match: any split is a valid package, since the
+// installer reads each volume to its end and goes on with the next.
+Damage splitAt(std::vector<std::size_t> lengths) {
+    return [lengths](PackageImage &p) {
+        Bytes stream;
+        for (const std::optional<Bytes> &v : p.volumes)
+            stream.insert(stream.end(), v.value().begin(), v.value().end());
+        p.volumes.clear();
+        std::size_t at = 0;
+        for (const std::size_t length : lengths) {
+            p.volumes.emplace_back(
+                Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                      stream.begin() + static_cast<std::ptrdiff_t>(at + length)));
+            at += length;
+        }
+        p.volumes.emplace_back(
+            Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end()));
+        const auto count = static_cast<std::uint32_t>(p.volumes.size());
+        block([count](SetupBlock &b) { b.volumeCount = count; })(p);
+    };
+}
+
 Damage truncateVolume(std::size_t number) {
     return volume(number, [](std::optional<Bytes> &v) { v.value().resize(v.value().size() / 2); });
 }
@@ -510,6 +537,11 @@ std::vector<DamageCase> blockCases() {
          "not a setup program", Installer::LoadFails},
         {"setup_empty", 3, setupBytes(0), S_FAILED, S_FAILED, SAME_AS_TEST, "not a setup program",
          Installer::LoadFails},
+        // SETUP.EXE cut inside its file table, with no trailer put back: the
+        // last four bytes are row 1's offset, 0, which points into the program.
+        {"setup_cut_inside_the_file_table", 3,
+         [](PackageImage &p) { p.setup.resize(test::BlockLayout(p).rows[0].offset + 4); },
+         S_DAMAGED, S_DAMAGED, SAME_AS_TEST, "the setup data block is cut short", Installer::Any},
 
         // Lengths and fields cut short by the trailer.
         {"header_cut", 3, cutBlock([](const L &l) { return l.start + 10; }), S_DAMAGED, S_DAMAGED,
@@ -562,9 +594,25 @@ std::vector<DamageCase> blockCases() {
          SAME_AS_TEST, "ends too early", Installer::Complete},
         {"volume_count_256", 3, block([](SetupBlock &b) { b.volumeCount = 256; }), S_OK, S_DAMAGED,
          SAME_AS_TEST, "ends too early", Installer::Complete},
+        // install makes the program folder without asking, so test calls a
+        // name that leaves the Programs folder unsafe; extract makes none.
+        {"default_folder_leaving_the_programs_folder", 2,
+         block([](SetupBlock &b) { b.texts[TEXT_DEFAULT_FOLDER] = "..\\..\\..\\Startup"; }), S_OK,
+         S_DAMAGED, S_OK, "leaves the Start menu's Programs folder", Installer::Complete, true},
         {"volume_count_too_high", 3, block([](SetupBlock &b) { b.volumeCount = 5; }), S_OK,
-         S_DAMAGED, SAME_AS_TEST, "DISK4.CMP", Installer::Cancelled},
+         S_DAMAGED, S_FAILED, "DISK4.CMP", Installer::Cancelled},
     };
+}
+
+// DISK2.CMP of another package of three volumes, cut as basePackage's are.
+Bytes secondVolumeOfAnotherPackage() {
+    static const std::vector<test::PackageFile> files = {
+        {"", "OTHER.EXE", 30000},
+        {"DOCS", "NOTES.TXT", 9000},
+    };
+    static const std::uint64_t stream = test::makePackage(files, 0).volumes.at(0)->size();
+    static const PackageImage other = test::makePackage(files, stream / 3 + 1);
+    return other.volumes.at(1).value();
 }
 
 std::vector<DamageCase> volumeCases() {
@@ -580,16 +628,25 @@ std::vector<DamageCase> volumeCases() {
          Installer::Any},
         {"middle_volume_truncated", 3, truncateVolume(2), S_OK, S_EITHER, SAME_AS_TEST, "",
          Installer::Any},
-        {"last_volume_missing", 3, volume(3, missing), S_OK, S_DAMAGED, SAME_AS_TEST, "DISK3.CMP",
+        // Without a terminal to ask for it, extract fails (1).
+        {"last_volume_missing", 3, volume(3, missing), S_OK, S_DAMAGED, S_FAILED, "DISK3.CMP",
          Installer::Cancelled},
-        {"first_volume_missing", 3, volume(1, missing), S_OK, S_DAMAGED, SAME_AS_TEST, "DISK1.CMP",
+        {"first_volume_missing", 3, volume(1, missing), S_OK, S_DAMAGED, S_FAILED, "DISK1.CMP",
          Installer::Cancelled},
         {"only_volume_missing", 2, [](PackageImage &p) { p.volumes.clear(); }, S_OK, S_DAMAGED,
-         SAME_AS_TEST, "DISK1.CMP", Installer::Cancelled},
+         S_FAILED, "DISK1.CMP", Installer::Cancelled},
         {"middle_volume_empty", 3, volume(2, empty), S_OK, S_EITHER, SAME_AS_TEST, "",
          Installer::Any},
         {"last_volume_empty", 2, volume(2, empty), S_OK, S_DAMAGED, SAME_AS_TEST, "ends too early",
          Installer::Complete},
+        {"volumes_of_unequal_length", 3, splitAt({1000, 2048, 0}), S_OK, S_OK, SAME_AS_TEST, "",
+         Installer::Complete, true},
+        // Nothing points at DISK2.CMP: the stream runs out, and any volume
+        // could have made it do so.
+        {"middle_volume_of_another_package", 3,
+         volume(2, [](std::optional<Bytes> &v) { v = secondVolumeOfAnotherPackage(); }), S_OK,
+         S_DAMAGED, SAME_AS_TEST, "DISK1.CMP ... DISK3.CMP: the compressed stream ends too early",
+         Installer::Any},
         {"volumes_swapped", 3, swap12, S_OK, S_EITHER, SAME_AS_TEST, "", Installer::Any},
         {"middle_volume_replaced", 3, volume(2, junk), S_OK, S_EITHER, SAME_AS_TEST, "",
          Installer::Any},
@@ -713,6 +770,58 @@ INSTANTIATE_TEST_SUITE_P(Volumes, DamagedPackage, testing::ValuesIn(volumeCases(
 INSTANTIATE_TEST_SUITE_P(UnsafeNames, DamagedPackage, testing::ValuesIn(unsafeNameCases()),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(ByteFlips, DamagedPackage, testing::ValuesIn(flipCases()), caseName);
+
+// ---- docs/damage.md --------------------------------------------------------
+
+// The tables of docs/damage.md give, for every case above, the statuses of
+// list, test and extract that the case expects; a case's name in the last
+// column ties its row to it.
+TEST(DamagedPackageBase, DocsTableMatchesTheCases) {
+#ifdef _WIN32
+    GTEST_SKIP() << "checked by the native build";
+#else
+    std::ifstream doc(ORVANTA_SOURCE_DIR "/docs/damage.md");
+    ASSERT_TRUE(doc) << ORVANTA_SOURCE_DIR "/docs/damage.md";
+    std::map<std::string, std::vector<std::string>> rows; // case -> cells of its row
+    std::string line;
+    while (std::getline(doc, line)) {
+        if (line.size() < 4 || line.compare(0, 2, "| ") != 0 || line.back() != '|')
+            continue;
+        std::vector<std::string> cells;
+        std::size_t start = 2;
+        for (std::size_t bar; (bar = line.find(" | ", start)) != std::string::npos; start = bar + 3)
+            cells.push_back(line.substr(start, bar - start));
+        cells.push_back(line.substr(start, line.size() - 2 - start));
+        if (cells.size() != 6)
+            continue;
+        for (std::size_t open = cells[5].find('`'); open != std::string::npos;) {
+            const std::size_t close = cells[5].find('`', open + 1);
+            const std::string name = cells[5].substr(open + 1, close - open - 1);
+            EXPECT_EQ(rows.count(name), 0u) << name << " has two rows";
+            rows[name] = cells;
+            open = close == std::string::npos ? close : cells[5].find('`', close + 1);
+        }
+    }
+    std::set<std::string> known;
+    for (const auto &table : {blockCases(), volumeCases(), unsafeNameCases()}) {
+        for (const DamageCase &c : table) {
+            known.insert(c.name);
+            const auto row = rows.find(c.name);
+            if (row == rows.end()) {
+                ADD_FAILURE() << "docs/damage.md has no row for " << c.name;
+                continue;
+            }
+            const std::string extract =
+                c.extract == SAME_AS_TEST ? "as `test`" : statusesText(c.extract);
+            EXPECT_EQ(row->second[1], statusesText(c.list)) << c.name << ": list";
+            EXPECT_EQ(row->second[2], statusesText(c.test)) << c.name << ": test";
+            EXPECT_EQ(row->second[3], extract) << c.name << ": extract";
+        }
+    }
+    for (const auto &[name, cells] : rows)
+        EXPECT_EQ(known.count(name), 1u) << "docs/damage.md names " << name << ", no case";
+#endif
+}
 
 // ---- what the format cannot tell ------------------------------------------
 

@@ -89,6 +89,41 @@ TEST(EntryTarget, RelativePathsThatStayInside) {
         EXPECT_EQ(staysInside(c.path), c.inside) << "'" << c.path << "'";
 }
 
+// The texts a package offers as folders: the default directory and the
+// program folder's name. Empty: Windows makes the folder under that name.
+TEST(EntryTarget, FolderTextsWindowsWouldRefuse) {
+    const struct {
+        const char *path;
+        const char *directory; // directoryPathProblem
+        const char *folder;    // programFolderProblem
+    } cases[] = {
+        {"C:\\Tools", "", "leads outside"},
+        {"Tools\\Sub", "", ""},
+        {"", "", ""},
+        {"C:\\Tools: v2", "holds \":\"", "leads outside"},
+        {"Tools: v2", "holds \":\"", "leads outside"},
+        {"C:\\CON", "has the level \"CON\", a device name", "leads outside"},
+        {"lpt1.txt", "has the level \"lpt1.txt\", a device name", "has the level \"lpt1.txt\""},
+        {"C:\\..", "has a level \"..\"", "leads outside"},
+        {"..\\..\\..\\Startup", "has a level \"..\"", "leads outside"},
+        {"C:\\Apps.", "ends in a dot or a space", "leads outside"},
+        {"Apps ", "ends in a dot or a space", "ends in a dot or a space"},
+        {"A<B", "holds \"<\"", "holds \"<\""},
+        {"A?", "holds \"?\"", "holds \"?\""},
+        {"A\tB", "holds a control character", "holds a control character"},
+        {"\\\\server\\share", "", "leads outside"},
+    };
+    for (const auto &c : cases) {
+        const std::string directory = directoryPathProblem(c.path);
+        const std::string folder = programFolderProblem(c.path);
+        EXPECT_EQ(directory.empty(), *c.directory == '\0') << "'" << c.path << "': " << directory;
+        EXPECT_NE(directory.find(c.directory), std::string::npos)
+            << "'" << c.path << "': " << directory;
+        EXPECT_EQ(folder.empty(), *c.folder == '\0') << "'" << c.path << "': " << folder;
+        EXPECT_NE(folder.find(c.folder), std::string::npos) << "'" << c.path << "': " << folder;
+    }
+}
+
 // Which rows write one file: on Windows, case is ignored and "/" separates
 // levels; on POSIX, neither.
 TEST(EntryTarget, RowsThatWriteOneFile) {

@@ -145,16 +145,15 @@ std::vector<IntegrityCase> cases() {
         // only the file check can see it.
         {"file_crc_differs", true, recordBytes(readmeCrc, true), 4, "README.TXT: CRC differs", 4,
          "README.TXT: CRC differs", Installer::FileCrc},
-        // Without a record, a truncated middle volume is still named, by
-        // the length every volume but the last shares.
+        // Without a record the lengths prove nothing (any split installs):
+        // a truncated volume ends the stream early, and which one it was
+        // cannot be told, so none is named alone.
         {"no_record_middle_volume_truncated", false, truncateVolume(2), 4,
-         "DISK2.CMP is " + lengthOf(false, 2, true) + " bytes; DISK1.CMP is " +
-             lengthOf(false, 1, false),
-         4, "DISK2.CMP is", Installer::Unchecked},
+         "DISK1.CMP ... DISK3.CMP: the compressed stream ends too early", 4, "ends too early",
+         Installer::Unchecked},
         {"no_record_first_volume_truncated", false, truncateVolume(1), 4,
-         "DISK1.CMP is " + lengthOf(false, 1, true) + " bytes; DISK2.CMP is " +
-             lengthOf(false, 2, false),
-         4, "DISK1.CMP is", Installer::Unchecked},
+         "DISK1.CMP ... DISK3.CMP: the compressed stream ends too early", 4, "ends too early",
+         Installer::Unchecked},
     };
 }
 

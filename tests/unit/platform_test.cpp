@@ -263,6 +263,38 @@ TEST(PlatformSearch, WildcardsAndTrailingSeparator) {
     EXPECT_FALSE(findFirst(""));
 }
 
+// A name in another letter case is found as Windows finds it: the exact
+// name first, else every name that differs only in case (one is the file;
+// several are for the caller to report). Windows does this itself.
+TEST(PlatformSearch, NamesIgnoringCase) {
+    TempDir dir;
+    writeWholeFile(dir.file("DISK1.CMP"), "1");
+    writeWholeFile(dir.file("disk1.cmp"), "1");
+    writeWholeFile(dir.file("disk2.cmp"), "2");
+    writeWholeFile(dir.file("disk3.cmp"), "3");
+    writeWholeFile(dir.file("Disk3.CMP"), "3");
+    struct Case {
+        std::string asked;
+        std::vector<std::string> posix; // what POSIX answers, as names in dir
+    };
+    const Case cases[] = {
+        {"DISK1.CMP", {"DISK1.CMP"}},
+        {"DISK2.CMP", {"disk2.cmp"}},
+        {"DISK3.CMP", {"Disk3.CMP", "disk3.cmp"}},
+        {"DISK4.CMP", {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> expected;
+        if (slashSeparatesLevels()) {
+            expected = {dir.file(c.asked)};
+        } else {
+            for (const std::string &name : c.posix)
+                expected.push_back(dir.file(name));
+        }
+        EXPECT_EQ(namesIgnoringCase(dir.file(c.asked)), expected) << c.asked;
+    }
+}
+
 TEST(PlatformRename, ReplaceOnlyWhenAsked) {
     TempDir dir;
     const std::string a = dir.file("a.txt");

@@ -325,8 +325,27 @@ std::vector<Fault> toolFaults() {
              return std::string();
          },
          test::TOOL_FAILED,
-         "A.BIN: cannot write",
-         {"C.DAT", "DOCS/B.TXT"}},
+         "A.BIN: is a folder where the package writes a file; nothing was written",
+         {}},
+        // What is in the way of the last row is found before the first is
+        // written, so the folder is left as it was.
+        {"target_read_only",
+         [](const std::string &target, test::ChildOptions &) {
+             test::writeWholeFile(joinPath(target, "A.BIN"), KEEP);
+             fs::permissions(native(joinPath(target, "A.BIN")), fs::perms::owner_read);
+             return std::string();
+         },
+         test::TOOL_FAILED,
+         "A.BIN: is read-only; not replaced (--force replaces it)",
+         {}},
+        {"folder_taken_by_a_file",
+         [](const std::string &target, test::ChildOptions &) {
+             test::writeWholeFile(joinPath(target, "DOCS"), KEEP);
+             return std::string();
+         },
+         test::TOOL_FAILED,
+         "DOCS: is a file where the package needs a folder; nothing was written",
+         {}},
     };
 }
 

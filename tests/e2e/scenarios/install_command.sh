@@ -133,8 +133,12 @@ install "$(winpath "$PKG_DIR/SETUP.EXE")" -d "$base_win\\NoName"
 check_eq "$INSTALL_STATUS" 0 "package without a folder name: exit status"
 check_installed "$(unixpath "$base_win\\NoName")"
 check_eq "$(cd "$programs" && ls | sort | tr '\n' '|')" "$before" "Programs folder contents"
-TEXT[defaultFolder]='..\..\Escape'
+# pack refuses such a name, so it is put into the block afterwards, as
+# another packer could have written it (the record does not cover the block).
+TEXT[defaultFolder]='xx\xx\Escape'
 make_package
+python3 -c 'import sys; p = sys.argv[1]; b = open(p, "rb").read()
+open(p, "wb").write(b.replace(b"xx\\xx\\Escape", b"..\\..\\Escape", 1))' "$PKG_DIR/SETUP.EXE"
 install "$(winpath "$PKG_DIR/SETUP.EXE")" -d "$base_win\\Unsafe"
 check_error 4 "leaves the Start menu's Programs folder" "unsafe folder name"
 [ ! -e "$(unixpath "$base_win\\Unsafe")" ] || fail "an unsafe package's folder was made"
