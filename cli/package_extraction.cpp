@@ -13,6 +13,7 @@
 #include "extract/file_splitter.h"
 #include "format/codepage.h"
 #include "install/installer_sequence.h"
+#include "install/progress.h"
 #include "pack/pack_error.h"
 #include "package/package_check.h"
 #include "platform/paths.h"
@@ -237,7 +238,8 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     options.report = &report;
     // What is in the way is found before the decode, so that a refusal
     // leaves the folder as it was.
-    if (FileSplitter(state, data, host, options).checkTargets() !=
+    ProgressCounters unusedProgress;
+    if (FileSplitter(state, data, host, unusedProgress, options).checkTargets() !=
         ExtractionReport::Outcome::Complete)
         throw failureOf(report, host, loaded, settings);
     ExtractionCounts counts;
