@@ -1,6 +1,7 @@
 // The Windows seam's file times: a file's last-write time as a local DOS
 // date-time, read and set.
 
+#include "platform/dos_time.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_seam.h"
 
@@ -24,7 +25,7 @@ std::uint32_t getFileDosDateTime(FileHandle handle, std::int32_t &dosDateTime) {
     SYSTEMTIME fields;
     if (!FileTimeToSystemTime(&local, &fields))
         return lastError();
-    if (fields.wYear < 1980 || fields.wYear > 2107)
+    if (!dosYearFits(fields.wYear))
         return ERR_INVALID_PARAMETER;
     if (!FileTimeToDosDateTime(&local, &date, &time))
         return lastError();
