@@ -10,7 +10,6 @@
 #include "extract/file_splitter.h"
 #include "format/codepage.h"
 #include "install/installer_sequence.h"
-#include "pack/pack_error.h"
 #include "package/package_check.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
