@@ -11,9 +11,10 @@
 //
 // A helper missing here does not fail quietly: the library's archive keeps
 // them all in one object, so a reference to one that is not defined here
-// pulls that object in, whose definitions then collide with these ("multiple
-// definition of `std::__throw_...'" at the link of setup.exe); were the
-// collision ever allowed, the stub's size test would catch the 50 KB.
+// pulls that object in, whose definitions then collide with these: the link
+// of setup.exe fails with "libstdc++.a(functexcept.o): ... multiple
+// definition of `std::__throw_bad_alloc()'" and the like. Were the collision
+// ever allowed, the stub's size test would still catch the 50 KB.
 
 #include <cstdarg>
 #include <cstddef>
