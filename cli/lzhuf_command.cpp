@@ -14,7 +14,6 @@
 #include "cli/package_support.h"
 #include "codec/lzhuf_decoder.h"
 #include "codec/lzhuf_encoder.h"
-#include "pack/pack_error.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
 

@@ -14,7 +14,6 @@
 #include "format/codepage.h"
 #include "install/installer_sequence.h"
 #include "install/progress.h"
-#include "pack/pack_error.h"
 #include "package/package_check.h"
 #include "platform/paths.h"
 #include "platform/platform.h"

@@ -7,6 +7,7 @@
 
 #include "cli/terminal_host.h"
 #include "codec/lzhuf_decoder.h"
+#include "platform/dos_time.h"
 #include "platform/platform.h"
 
 namespace orvanta::cli {
@@ -125,12 +126,10 @@ std::string colorText(std::uint32_t colorReference) {
 std::string dosDateTimeText(std::int32_t dosDateTime) {
     if (dosDateTime == -1)
         return {};
-    const std::uint32_t value = static_cast<std::uint32_t>(dosDateTime);
-    const unsigned date = value >> 16;
-    const unsigned time = value & 0xFFFFu;
+    const platform::DosFields f = platform::unpackDosDateTime(dosDateTime);
     char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980 + (date >> 9),
-                  (date >> 5) & 15u, date & 31u, time >> 11, (time >> 5) & 63u, (time & 31u) * 2);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day,
+                  f.hour, f.minute, f.second);
     return text;
 }
 

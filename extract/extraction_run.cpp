@@ -12,14 +12,6 @@
 
 namespace orvanta {
 
-namespace {
-
-// ERROR_FILE_TOO_LARGE: the progress counters and the decoder count in
-// signed 32 bits, so a package must stay inside that range.
-constexpr std::uint32_t ERR_FILE_TOO_LARGE = 223;
-
-} // namespace
-
 std::int32_t runExtraction(InstallState &state, const SetupData &data, Host &host,
                            const ExtractionOptions &options) {
     using Outcome = ExtractionReport::Outcome;
@@ -42,10 +34,12 @@ std::int32_t runExtraction(InstallState &state, const SetupData &data, Host &hos
     const std::int64_t entries = std::max<std::int64_t>(data.entryCount, 0);
     const std::int64_t fileUnit = entries > 0 ? totalSize / (3 * entries) : 0;
     const std::int64_t progressTotal = totalSize + entries * fileUnit;
+    // The progress counters and the decoder count in signed 32 bits, so a
+    // package must stay inside that range.
     if (progressTotal > std::numeric_limits<std::int32_t>::max()) {
         const std::string unmade = state.stagingPath;
         state.stagingPath.clear();
-        return fail(Outcome::StagingFailed, ERR_FILE_TOO_LARGE, unmade);
+        return fail(Outcome::StagingFailed, platform::ERR_FILE_TOO_LARGE, unmade);
     }
 
     // A new file only: a file of that name is someone else's (another run

@@ -15,31 +15,38 @@ namespace orvanta {
 
 // Why a run ended unfinished, for messages that name the file and the problem.
 struct ExtractionReport {
-    // StagingFailed: the staging file could not be made; StagingWriteFailed:
-    // writing or closing it failed during the decode (a full disk, say).
-    // EntryUnsafe: a row whose target entryTargetSafe refuses (errorCode 0);
-    // DirectoryFailed: a row's folder could not be made; EntryFailed: a file
-    // operation on a row's target failed.
-    // LinkNotFollowed: path is a level of a row's folder that is a link, and
-    // links are not followed. ReadOnlyKept: path is a read-only file that
-    // only forceOverwrite replaces. CrcDiffers: the bytes cut out for a row do
-    // not have the CRC that the package's integrity record gives.
-    // FileInTheWay: path, a level of a row's folder, is a file;
-    // FolderInTheWay: path, where a row writes a file, is a folder (both
-    // found by FileSplitter::checkTargets).
+    // What each outcome means, for the run and for one row of the split
+    // (FileSplitter::splitEntry) alike.
     enum class Outcome {
-        Complete,
-        Cancelled,
+        Complete,  // done; for a row also: skipped, as the splitter says when
+        Cancelled, // the user stopped the run
+        // The staging file could not be made.
         StagingFailed,
+        // Writing or closing the staging file failed during the decode (a
+        // full disk, say).
         StagingWriteFailed,
+        // A row whose target entryTargetSafe refuses, before anything is
+        // created (errorCode 0).
         EntryUnsafe,
+        // A row's folder could not be made.
         DirectoryFailed,
+        // A file operation on a row's target failed.
         EntryFailed,
+        // The staging file could not be opened for the split.
         SplitFailed,
+        // path is a level of a row's folder that is a link, and links are not
+        // followed.
         LinkNotFollowed,
+        // path is a read-only file that only forceOverwrite replaces.
         ReadOnlyKept,
+        // The bytes cut out for a row do not have the CRC that the package's
+        // integrity record gives (the target is deleted).
         CrcDiffers,
+        // path, a level of a row's folder, is a file (found by
+        // FileSplitter::checkTargets).
         FileInTheWay,
+        // path, where a row writes a file, is a folder (found by
+        // FileSplitter::checkTargets).
         FolderInTheWay
     };
     Outcome outcome = Outcome::Complete;

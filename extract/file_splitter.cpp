@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/crc32.h"
+#include "format/result_codes.h"
 #include "install/progress.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -13,11 +14,6 @@
 namespace orvanta {
 
 namespace {
-
-// copyData's result when the bytes cut out for a row do not have the CRC
-// that the integrity record gives. Bit 29 marks a code as the application's
-// own: no system call returns one.
-constexpr std::uint32_t CRC_MISMATCH = 0x20000000u | 23u;
 
 // The levels of subdir that name a folder: empty and "." levels left out.
 std::vector<std::string> folderLevels(const std::string &subdir) {

@@ -30,22 +30,14 @@ public:
     // written or skipped. Failures go to options.report.
     bool splitAll();
 
-    // One row: Complete when written or skipped (it exists and may not be
-    // replaced, or a later row writes the same file and
-    // options.lastRowPerTarget is set); EntryUnsafe for a row that
-    // entryTargetSafe refuses, before anything is created; LinkNotFollowed
-    // for a row whose folder passes through a link while links are not
-    // followed; ReadOnlyKept for a read-only target without forceOverwrite;
-    // CrcDiffers when the bytes cut out do not have the CRC that the
-    // integrity record gives (the target is deleted); DirectoryFailed when
-    // its folder cannot be made;
-    // EntryFailed when a file operation on the target fails, SplitFailed when
-    // the staging file cannot be opened. The report gets the system's code
-    // where there is one (ERR_HANDLE_EOF when the staging file ends inside
-    // the row's data). A failed target is deleted; with viaTemporaryName an
-    // existing target is never touched on failure. Sets
-    // state.mainProgramPath when the row is the main program. Outside
-    // splitAll it opens the staging file for the one row.
+    // One row, with an outcome as ExtractionReport::Outcome describes it
+    // (any but Cancelled, StagingFailed and StagingWriteFailed). Complete
+    // when written or skipped: it exists and may not be replaced, or a later
+    // row writes the same file and options.lastRowPerTarget is set. The
+    // report gets the system's code where there is one (ERR_HANDLE_EOF when the staging file ends
+    // inside the row's data). A failed target is deleted; with viaTemporaryName an existing target
+    // is never touched on failure. Sets state.mainProgramPath when the row is the main program.
+    // Outside splitAll it opens the staging file for the one row.
     ExtractionReport::Outcome splitEntry(const LibRec &entry);
 
     // Every row's target before anything is written: the first that

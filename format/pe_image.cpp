@@ -45,6 +45,17 @@ bool PeMemorySource::readAt(std::uint64_t offset, void *buffer, std::uint32_t co
     return true;
 }
 
+std::uint32_t readOpenFileLayout(platform::FileHandle handle, std::uint64_t &fileSize,
+                                 PeLayout &layout) {
+    layout = PeLayout();
+    const std::uint32_t code = platform::fileSize(handle, fileSize);
+    if (code != 0)
+        return code;
+    PeFileSource source(handle);
+    layout = readPeLayout(source, fileSize);
+    return 0;
+}
+
 PeLayout readPeLayout(PeSource &source, std::uint64_t fileSize) {
     PeLayout layout;
     std::uint8_t dos[DOS_HEADER_SIZE];

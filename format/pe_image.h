@@ -63,6 +63,13 @@ private:
 
 PeLayout readPeLayout(PeSource &source, std::uint64_t fileSize);
 
+// The size and layout of an open file: every reader of a file's layout goes
+// through here. The result is the code of reading the size (0 when read);
+// on a failure fileSize is 0 and layout stays empty. Moves the file's
+// position.
+std::uint32_t readOpenFileLayout(platform::FileHandle handle, std::uint64_t &fileSize,
+                                 PeLayout &layout);
+
 // True when the file carries a certificate table that ends it, with room for
 // a trailer before it.
 bool certificateTableEndsFile(const PeLayout &layout, std::uint64_t fileSize);

@@ -194,7 +194,8 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
     std::uint64_t fileBytes = 0;
     std::uint64_t end = 0;
     std::uint64_t imageEnd = 0;
-    const std::uint32_t sizeCode = platform::fileSize(reader.handle(), fileBytes);
+    PeLayout layout;
+    const std::uint32_t sizeCode = readOpenFileLayout(reader.handle(), fileBytes, layout);
     if (sizeCode != 0) {
         reader.fail(static_cast<std::int32_t>(sizeCode));
         if (refusal.refuse(Kind::Unreadable, [sizeCode] {
@@ -202,8 +203,6 @@ std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &end
             }))
             return 0;
     } else {
-        PeFileSource source(reader.handle());
-        const PeLayout layout = readPeLayout(source, fileBytes);
         end = packageEnd(layout, fileBytes);
         imageEnd = layout.imageEnd;
         if (refusal.strict()) {

@@ -8,6 +8,7 @@
 
 #include "format/integrity_record.h"
 #include "format/pe_image.h"
+#include "format/result_codes.h"
 
 namespace orvanta {
 
@@ -90,9 +91,6 @@ struct SetupData {
 
     const std::string &text(int slot) const { return texts[static_cast<std::size_t>(slot)]; }
 };
-
-// Result code used when a read delivers fewer bytes than asked.
-inline constexpr std::int32_t SHORT_READ = 100;
 
 // True when the package states its content: its volumes are checked when
 // opened and its files after their split.

@@ -15,6 +15,7 @@
 #include "pack/pack_error.h"
 #include "pack/path_pattern.h"
 #include "pack/setup_block_writer.h"
+#include "platform/dos_time.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -201,15 +202,11 @@ public:
         } else {
             fail(node->source(), "release", "must be a date such as 2024-05-01T12:00:00");
         }
-        if (date.year < 1980 || date.year > 2107)
+        if (!platform::dosYearFits(date.year))
             fail(node->source(), "release", "the year must lie between 1980 and 2107");
         // DOS time counts seconds in twos.
-        const std::uint32_t dosDate = (static_cast<std::uint32_t>(date.year - 1980) << 9) |
-                                      (static_cast<std::uint32_t>(date.month) << 5) | date.day;
-        const std::uint32_t dosTime = (static_cast<std::uint32_t>(time.hour) << 11) |
-                                      (static_cast<std::uint32_t>(time.minute) << 5) |
-                                      (time.second / 2u);
-        dosDateTime = static_cast<std::int32_t>((dosDate << 16) | dosTime);
+        dosDateTime = platform::packDosDateTime(
+            {date.year, date.month, date.day, time.hour, time.minute, time.second});
         return true;
     }
 

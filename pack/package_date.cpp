@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "pack/pack_error.h"
+#include "platform/dos_time.h"
 
 namespace orvanta {
 
@@ -25,12 +26,10 @@ void civilFromDays(std::int64_t days, int &year, int &month, int &day) {
 
 std::int32_t dosDateTime(int year, int month, int day, int hour, int minute, int second,
                          const std::string &source) {
-    if (year < 1980 || year > 2107)
+    if (!platform::dosYearFits(year))
         throw EPackError(source + ": the year " + std::to_string(year) +
                          " lies outside 1980 to 2107, the years a DOS date can hold");
-    const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
-    const auto time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
-    return static_cast<std::int32_t>((date << 16) | time);
+    return platform::packDosDateTime({year, month, day, hour, minute, second});
 }
 
 } // namespace

@@ -220,10 +220,7 @@ void checkStub(const std::string &stubPath) {
                          platform::systemErrorText(code) + ")");
     std::uint64_t size = 0;
     PeLayout layout;
-    if (platform::fileSize(handle, size) == 0) {
-        PeFileSource source(handle);
-        layout = readPeLayout(source, size);
-    }
+    readOpenFileLayout(handle, size, layout);
     platform::closeFile(handle);
     if (!layout.isPe)
         throw EPackError(OutputFile::shown(stubPath) +

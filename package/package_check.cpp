@@ -116,10 +116,7 @@ PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
                            platform::Disposition::OpenExisting, handle) != 0)
         return {};
     PeLayout layout;
-    if (platform::fileSize(handle, fileSize) == 0) {
-        PeFileSource source(handle);
-        layout = readPeLayout(source, fileSize);
-    }
+    readOpenFileLayout(handle, fileSize, layout);
     platform::closeFile(handle);
     return layout;
 }

@@ -1,4 +1,4 @@
-// setup.exe replaces libstdc++'s std::__throw_* helpers (app/library_throws.cpp,
+// setup.exe replaces libstdc++'s std::__throw_* helpers (app/runtime/library_throws.cpp,
 // linked into this test as into the installer): the library's own errors must
 // still arrive as exceptions that a handler of std::exception catches, with
 // the library's text, and running out of memory still as std::bad_alloc.
@@ -39,6 +39,14 @@ TEST(LibraryThrows, ReachAStdExceptionHandlerWithTheLibrarysText) {
         << substr;
     EXPECT_NE(caughtText([&] { text.reserve(text.max_size() + 1); }).find("basic_string"),
               std::string::npos);
+}
+
+TEST(LibraryThrows, ANullTextInTheRangeFormatIsNeverRead) {
+    EXPECT_EQ(caughtText([] {
+                  std::__throw_out_of_range_fmt("at %s: %zu", static_cast<const char *>(nullptr),
+                                                std::size_t{7});
+              }),
+              "at (null): 7");
 }
 
 TEST(LibraryThrows, OutOfMemoryStaysBadAlloc) {

@@ -8,6 +8,13 @@
 // library throws where that costs nothing (std::bad_alloc and its kin), and
 // otherwise an exception whose what() is the library's text, which the
 // installer's handlers (they catch std::exception) report the same way.
+//
+// A helper missing here does not fail quietly: the library's archive keeps
+// them all in one object, so a reference to one that is not defined here
+// pulls that object in, whose definitions then collide with these: the link
+// of setup.exe fails with "libstdc++.a(functexcept.o): ... multiple
+// definition of `std::__throw_bad_alloc()'" and the like. Were the collision
+// ever allowed, the stub's size test would still catch the 50 KB.
 
 #include <cstdarg>
 #include <cstddef>
@@ -104,7 +111,9 @@ void __throw_out_of_range_fmt(const char *format, ...) {
     char plain[2] = {0, 0};
     for (const char *at = format; at != nullptr && *at != '\0'; ++at) {
         if (at[0] == '%' && at[1] == 's') {
-            error.append(va_arg(arguments, const char *));
+            // As raise() does for its text: a null pointer is never read.
+            const char *text = va_arg(arguments, const char *);
+            error.append(text != nullptr ? text : "(null)");
             ++at;
         } else if (at[0] == '%' && at[1] == 'z' && at[2] == 'u') {
             error.append(va_arg(arguments, std::size_t));
