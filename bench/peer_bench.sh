@@ -19,11 +19,14 @@
 # NSIS is the yardstick only: Debian's nsis package is installed here when
 # makensis is missing (apt-get, as root), and nothing we ship needs it.
 #
-# usage: bench/peer_bench.sh [--runs N] [--scale F] [--only LIST] [--volume-size BYTES] [WINDOWS-BUILD-DIR]
+# usage: bench/peer_bench.sh [--runs N] [--scale F] [--only LIST] [--volume-size BYTES]
+#                            [--trace DIR] [WINDOWS-BUILD-DIR]
 #   --runs N           rounds (default 3)
 #   --scale F          F times the full payload (0.1: 430 files, about 9 MB)
 #   --only LIST        a comma-separated subset of nsis-zlib,nsis-lzma,setup,install
 #   --volume-size B    our package in volumes of B bytes (default: one volume)
+#   --trace DIR        each install under strace (every process, every system
+#                      call, timed): DIR/KIND-RUN.PID, for bench/peer_trace.py
 #   WINDOWS-BUILD-DIR  holds app/setup.exe and cli/orvanta.exe (default:
 #                      build/windows, the shipped 32-bit build)
 # Packs with a Linux orvanta: $ORVANTA_NATIVE_BIN, build/release or
@@ -38,13 +41,15 @@ runs=3
 scale=1
 only=nsis-zlib,nsis-lzma,setup,install
 volume_size=0
+trace=""
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=${2:?}; shift 2 ;;
     --scale) scale=${2:?}; shift 2 ;;
     --only) only=${2:?}; shift 2 ;;
     --volume-size) volume_size=${2:?}; shift 2 ;;
-    -h | --help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --trace) trace=${2:?}; shift 2 ;;
+    -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peer_bench: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -64,7 +69,8 @@ python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # --- payload and packages (once per scale and stub; kept between calls) --------
-work=$repo/build/peer-bench
+work=${PEER_BENCH_WORK:-$repo/build/peer-bench}
+[ -n "$trace" ] && mkdir -p "$trace" && trace=$(cd "$trace" && pwd)
 stamp="scale=$scale volume=$volume_size setup=$(cksum <"$setup") packer=$(cksum <"$packer")"
 if [ "$(cat "$work/stamp" 2>/dev/null)" != "$stamp" ]; then
     if ! command -v makensis >/dev/null; then
@@ -127,11 +133,12 @@ verify() { # KIND
     diff -r -q "$work/src" "$(target "$1")" >&2 ||
         { echo "peer_bench: $1 installed something other than the payload" >&2; exit 1; }
 }
+traced=(env)
 install() { # KIND
     case $1 in
-    nsis-*) "$wine" "$work/$1.exe" /S ;;
+    nsis-*) "${traced[@]}" "$wine" "$work/$1.exe" /S ;;
     setup)
-        (cd "$work/pkg" && exec "$wine" SETUP.EXE) &
+        (cd "$work/pkg" && exec "${traced[@]}" "$wine" SETUP.EXE) &
         setup_pid=$!
         drv wait -i 104 '*' 120000 >/dev/null
         drv key -i 104 '*' RETURN
@@ -139,7 +146,7 @@ install() { # KIND
         setup_pid=""
         ;;
     install)
-        "$wine" "$orvanta_exe" install "$(winpath "$work/pkg/SETUP.EXE")" -d 'C:\bench\install' \
+        "${traced[@]}" "$wine" "$orvanta_exe" install "$(winpath "$work/pkg/SETUP.EXE")" -d 'C:\bench\install' \
             --no-group >/dev/null
         ;;
     esac
@@ -152,6 +159,7 @@ for run in $(seq "$runs"); do
     for i in "${!kinds[@]}"; do
         kind=${kinds[$(((i + run - 1) % ${#kinds[@]}))]}
         rm -rf "$(target "$kind")"
+        [ -n "$trace" ] && traced=(strace -ff -ttt -T -yy -o "$trace/$kind-$run")
         start=$(now)
         install "$kind"
         took=$(elapsed "$start" "$(now)")
