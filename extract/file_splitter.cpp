@@ -95,7 +95,7 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
             return Outcome::LinkNotFollowed;
         }
     }
-    if (!entry.subdir.empty()) {
+    if (!entry.subdir.empty() && directory != madeDirectory_) {
         std::int32_t directoryCode = 0;
         createDirectoryTree(directory, directoryCode);
         if (directoryCode != 0) {
@@ -103,6 +103,7 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
                           directory);
             return Outcome::DirectoryFailed;
         }
+        madeDirectory_ = directory;
     }
     const std::string target = entryTarget(state_.installDir, entry.subdir, entry.name);
 
