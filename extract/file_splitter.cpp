@@ -15,6 +15,10 @@ namespace orvanta {
 
 namespace {
 
+// Bytes copied from the staging file to a target per read and write. Only
+// the number of calls depends on it: files, order and dates do not.
+constexpr std::size_t SPLIT_BLOCK = 32768;
+
 // The levels of subdir that name a folder: empty and "." levels left out.
 std::vector<std::string> folderLevels(const std::string &subdir) {
     std::vector<std::string> levels;
@@ -91,7 +95,7 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
             return Outcome::LinkNotFollowed;
         }
     }
-    if (!entry.subdir.empty()) {
+    if (!entry.subdir.empty() && directory != madeDirectory_) {
         std::int32_t directoryCode = 0;
         createDirectoryTree(directory, directoryCode);
         if (directoryCode != 0) {
@@ -99,6 +103,7 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
                           directory);
             return Outcome::DirectoryFailed;
         }
+        madeDirectory_ = directory;
     }
     const std::string target = entryTarget(state_.installDir, entry.subdir, entry.name);
 
@@ -267,11 +272,11 @@ std::uint32_t FileSplitter::copyInto(const std::string &path, const LibRec &entr
 std::uint32_t FileSplitter::copyData(platform::FileHandle out, const LibRec &entry) {
     // Offsets of 2^31 and more fail here, as a signed file pointer would.
     std::uint32_t code = platform::seekFile(staging_, static_cast<std::int32_t>(entry.offset));
-    std::uint8_t buffer[IO_BLOCK];
+    std::uint8_t buffer[SPLIT_BLOCK];
     std::uint32_t remaining = entry.size;
     std::uint32_t crc = 0;
     while (code == 0 && remaining > 0) {
-        const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, IO_BLOCK));
+        const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, SPLIT_BLOCK));
         std::uint32_t got = 0;
         code = platform::readFile(staging_, buffer, want, got);
         if (code != 0)

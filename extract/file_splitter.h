@@ -72,6 +72,10 @@ private:
     const ExtractionOptions &options_;
     platform::FileHandle staging_ = platform::INVALID_FILE;
     std::set<const LibRec *> writtenOver_;
+    // The folder the previous row was written into, made or found there:
+    // rows come folder by folder, and each test and creation of a folder
+    // costs several calls into the system.
+    std::string madeDirectory_;
 };
 
 } // namespace orvanta

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Installs one payload with NSIS and with our installer under the same Wine,
+# and compares the times.
+#
+# The payload (bench/peer_payload.py, fixed seed): about 4,300 files, 93 MB
+# of text, code-like binaries and incompressible data in nested folders. It
+# is packed four ways:
+#   nsis-zlib   makensis, SetCompressor /SOLID zlib, installed with /S
+#   nsis-lzma   makensis, SetCompressor /SOLID lzma, installed with /S
+#   setup       orvanta pack; SETUP.EXE driven through its dialogs (Enter
+#               in MAIN; the package asks nothing else)
+#   install     the same package with `orvanta.exe install --no-group`, no
+#               window
+# Each round installs with all four, in an order that turns by one from
+# round to round, into the same Wine prefix on a virtual screen; every
+# installed file is compared byte for byte with the payload. Prints each
+# run, then the medians and the ratios to NSIS.
+#
+# NSIS is the yardstick only: Debian's nsis package is installed here when
+# makensis is missing (apt-get, as root), and nothing we ship needs it.
+#
+# usage: bench/peer_bench.sh [--runs N] [--scale F] [--only LIST] [--volume-size BYTES]
+#                            [--trace DIR] [WINDOWS-BUILD-DIR]
+#   --runs N           rounds (default 3)
+#   --scale F          F times the full payload (0.1: 430 files, about 9 MB)
+#   --only LIST        a comma-separated subset of nsis-zlib,nsis-lzma,setup,install
+#   --volume-size B    our package in volumes of B bytes (default: one volume)
+#   --trace DIR        each install under strace (every process, every system
+#                      call, timed): DIR/KIND-RUN.PID, for bench/peer_trace.py
+#   WINDOWS-BUILD-DIR  holds app/setup.exe and cli/orvanta.exe (default:
+#                      build/windows, the shipped 32-bit build)
+# Packs with a Linux orvanta: $ORVANTA_NATIVE_BIN, build/release or
+# build/native. Where 32-bit Wine starts only through qemu, everything runs
+# through qemu (scripts/ns32.sh), NSIS included.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/scripts/wine-driver.sh"
+
+args=("$@")
+runs=3
+scale=1
+only=nsis-zlib,nsis-lzma,setup,install
+volume_size=0
+trace=""
+while [ $# -gt 0 ]; do
+    case $1 in
+    --runs) runs=${2:?}; shift 2 ;;
+    --scale) scale=${2:?}; shift 2 ;;
+    --only) only=${2:?}; shift 2 ;;
+    --volume-size) volume_size=${2:?}; shift 2 ;;
+    --trace) trace=${2:?}; shift 2 ;;
+    -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "peer_bench: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+    esac
+done
+builddir=$(cd "${1:-$repo/build/windows}" && pwd)
+setup=$builddir/app/setup.exe
+orvanta_exe=$builddir/cli/orvanta.exe
+for file in "$setup" "$orvanta_exe"; do
+    [ -f "$file" ] || { echo "peer_bench: $file is missing; build $builddir first" >&2; exit 2; }
+done
+packer=${ORVANTA_NATIVE_BIN:-}
+for candidate in "$repo/build/release/cli/orvanta" "$repo/build/native/cli/orvanta"; do
+    [ -z "$packer" ] && [ -x "$candidate" ] && packer=$candidate
+done
+[ -n "$packer" ] || { echo "peer_bench: no Linux orvanta; build the release preset" >&2; exit 2; }
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+
+# --- payload and packages (once per scale and stub; kept between calls) --------
+work=${PEER_BENCH_WORK:-$repo/build/peer-bench}
+[ -n "$trace" ] && mkdir -p "$trace" && trace=$(cd "$trace" && pwd)
+stamp="scale=$scale volume=$volume_size setup=$(cksum <"$setup") packer=$(cksum <"$packer")"
+if [ "$(cat "$work/stamp" 2>/dev/null)" != "$stamp" ]; then
+    if ! command -v makensis >/dev/null; then
+        echo "peer_bench: installing Debian's nsis (the yardstick)" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q nsis >/dev/null
+    fi
+    rm -rf "$work"
+    mkdir -p "$work/pkg"
+    echo "peer_bench: payload: $("$python" "$repo/bench/peer_payload.py" "$work/src" --scale "$scale")" >&2
+    for compressor in zlib lzma; do
+        cat >"$work/nsis-$compressor.nsi" <<EOF
+Unicode false
+Name "Peer benchmark"
+OutFile "$work/nsis-$compressor.exe"
+SetCompressor /SOLID $compressor
+RequestExecutionLevel user
+SilentInstall silent
+InstallDir "C:\\bench\\nsis-$compressor"
+Section
+SetOutPath "\$INSTDIR"
+File /r "$work/src/*.*"
+SectionEnd
+EOF
+        makensis -V1 "$work/nsis-$compressor.nsi" >&2
+    done
+    {
+        printf 'name = "Peer benchmark"\nmainProgram = ""\n'
+        [ "$volume_size" -gt 0 ] && printf 'volumeSize = %s\n' "$volume_size"
+        printf '[texts]\ndefaultDirectory = "C:\\\\bench\\\\setup"\ndefaultFolder = ""\n'
+        printf '[[files]]\nfolder = "%s"\n' "$work/src"
+    } >"$work/package.toml"
+    "$packer" pack "$work/package.toml" -o "$work/pkg" --stub "$setup" >/dev/null
+    printf '%s' "$stamp" >"$work/stamp"
+fi
+
+pick_wine 32 "$0" "${args[@]}"
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+winpath() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
+now() { date +%s.%N; }
+elapsed() { "$python" -c 'import sys; print(f"{float(sys.argv[2]) - float(sys.argv[1]):.2f}")' "$@"; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+driver=$(driver_program "$builddir/tests/e2e/driver.exe" "$work/driver.exe")
+xvfb_pid="" setup_pid=""
+cleanup() {
+    printf 'quit\n' >&"${DRIVER[1]}" 2>/dev/null || true
+    [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+start_display "$work/display"
+"$repo/scripts/wine-prefix.sh" "$WINEPREFIX" "$arch" "$wine" >/dev/null
+coproc DRIVER { exec "$wine" "$driver" serve; }
+drv list >/dev/null # the driver and the Wine server are up before any timing
+
+target() { printf '%s/drive_c/bench/%s' "$WINEPREFIX" "$1"; }
+verify() { # KIND
+    diff -r -q "$work/src" "$(target "$1")" >&2 ||
+        { echo "peer_bench: $1 installed something other than the payload" >&2; exit 1; }
+}
+traced=(env)
+install() { # KIND
+    case $1 in
+    nsis-*) "${traced[@]}" "$wine" "$work/$1.exe" /S ;;
+    setup)
+        (cd "$work/pkg" && exec "${traced[@]}" "$wine" SETUP.EXE) &
+        setup_pid=$!
+        drv wait -i 104 '*' 120000 >/dev/null
+        drv key -i 104 '*' RETURN
+        wait "$setup_pid"
+        setup_pid=""
+        ;;
+    install)
+        "${traced[@]}" "$wine" "$orvanta_exe" install "$(winpath "$work/pkg/SETUP.EXE")" -d 'C:\bench\install' \
+            --no-group >/dev/null
+        ;;
+    esac
+}
+
+IFS=, read -r -a kinds <<<"$only"
+declare -A times
+for run in $(seq "$runs"); do
+    line="run $run:"
+    for i in "${!kinds[@]}"; do
+        kind=${kinds[$(((i + run - 1) % ${#kinds[@]}))]}
+        rm -rf "$(target "$kind")"
+        [ -n "$trace" ] && traced=(strace -ff -ttt -T -yy -o "$trace/$kind-$run")
+        start=$(now)
+        install "$kind"
+        took=$(elapsed "$start" "$(now)")
+        verify "$kind"
+        times[$kind]="${times[$kind]:-} $took"
+        line="$line $kind $took s,"
+    done
+    echo "${line%,}"
+done
+
+size() { # KIND
+    case $1 in
+    nsis-*) stat -c %s "$work/$1.exe" ;;
+    *) du -cb "$work"/pkg/SETUP.EXE "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1 ;;
+    esac
+}
+files=$(find "$work/src" -type f | wc -l)
+bytes=$(find "$work/src" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
+how="32-bit Wine $([ "$route" = qemu ] && echo through qemu || echo natively), $(wine --version 2>/dev/null || true)"
+echo "payload: $files files, $bytes bytes ($how)"
+results=()
+for kind in "${kinds[@]}"; do
+    # shellcheck disable=SC2086
+    results+=("$kind" "$(size "$kind")" "$(median ${times[$kind]})")
+done
+"$python" - "$runs" "${results[@]}" <<'EOF_TABLE'
+import sys
+runs, rest = sys.argv[1], sys.argv[2:]
+rows = [(rest[i], int(rest[i + 1]), float(rest[i + 2])) for i in range(0, len(rest), 3)]
+time = {kind: seconds for kind, _, seconds in rows}
+print(f'median of {runs} rounds:')
+print(f'{"":10} {"package bytes":>14} {"seconds":>8} {"/ nsis-zlib":>12} {"/ nsis-lzma":>12}')
+for kind, size, seconds in rows:
+    ratios = ''.join(f'{seconds / time[peer]:12.2f} ' if peer in time else f'{"":12} '
+                     for peer in ('nsis-zlib', 'nsis-lzma'))
+    print(f'{kind:10} {size:14} {seconds:8.2f} {ratios}')
+EOF_TABLE
