@@ -483,22 +483,22 @@ public:
     int shown = 0;
 
     bool ask(const Question &question) override { return inner_.ask(question); }
-} void drainMessages() override {
-    if (atFirstDrain && drains_++ == 0)
-        atFirstDrain();
-    inner_.drainMessages();
-}
-void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
-    ++shown;
-    if (throwOnProgress)
-        throw std::runtime_error("probe failure");
-    inner_.showProgress(percent, done, total);
-}
+    void drainMessages() override {
+        if (atFirstDrain && drains_++ == 0)
+            atFirstDrain();
+        inner_.drainMessages();
+    }
+    void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) override {
+        ++shown;
+        if (throwOnProgress)
+            throw std::runtime_error("probe failure");
+        inner_.showProgress(percent, done, total);
+    }
 
 private:
-ui::UiSession &session_;
-ui::Win32Host inner_;
-int drains_ = 0;
+    ui::UiSession &session_;
+    ui::Win32Host inner_;
+    int drains_ = 0;
 };
 
 class ProgressDialogTest : public UiTest {
