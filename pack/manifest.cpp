@@ -267,7 +267,9 @@ public:
             return path.u8string() + ": symbolic-link loop (" + error.message() + ")";
         std::string message =
             "cannot find " + (what + path.u8string()) + " (" +
-            (error ? error.message() : platform::systemErrorText(platform::ERR_FILE_NOT_FOUND)) +
+            (error && error != std::errc::no_such_file_or_directory
+                 ? error.message()
+                 : platform::systemErrorText(platform::ERR_FILE_NOT_FOUND)) +
             ")";
         if (given.find('\\') != std::string::npos)
             message += "; write / between folders, and give the folder it goes to in subdir";
