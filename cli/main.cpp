@@ -6,45 +6,12 @@
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "cli/version.h"
+#include "pack/nearest_word.h"
 #include "platform/library_search.h"
 
 namespace orvanta::cli {
 
 namespace {
-
-// Edits between two words, a swap of neighbours counting as one ("lsit" is
-// one from "list").
-std::size_t editDistance(const std::string &a, const std::string &b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
-// The nearest of names to given when it is near enough to be a slip, or
-// empty.
-std::string nearestName(const std::string &given, const std::vector<std::string> &names) {
-    std::string nearest;
-    std::size_t best = 3;
-    for (const std::string &name : names) {
-        const std::size_t distance = editDistance(given, name);
-        if (distance < best && distance < name.size()) {
-            best = distance;
-            nearest = name;
-        }
-    }
-    return nearest;
-}
 
 // "unknown command 'lsit'; did you mean 'list'?", naming the closest
 // command when one is near enough to be a slip.
@@ -52,7 +19,7 @@ std::string unknownCommand(const CLI::App &parent, const std::string &given) {
     std::vector<std::string> names;
     for (const CLI::App *command : parent.get_subcommands({}))
         names.push_back(command->get_name());
-    const std::string nearest = nearestName(given, names);
+    const std::string nearest = nearestWord(given, names);
     const std::string help =
         parent.get_parent() ? "orvanta help " + parent.get_name() : std::string("orvanta help");
     std::string message = "unknown command '" + given + "'";
@@ -74,7 +41,7 @@ std::string unknownOptionHint(const CLI::App &command, const std::vector<std::st
         if (extra.size() < 3 || extra.compare(0, 2, "--") != 0)
             continue;
         const std::string given = extra.substr(0, extra.find('='));
-        const std::string nearest = nearestName(given, names);
+        const std::string nearest = nearestWord(given, names);
         if (!nearest.empty())
             return "unknown option '" + given + "'; did you mean '" + nearest + "'?";
     }
