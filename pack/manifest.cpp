@@ -48,6 +48,10 @@ public:
            const PackOutput &output)
         : shownPath_(std::move(shownPath)), baseDir_(baseDir), defines_(defines), output_(output) {
         std::error_code error;
+        // "out/" names the folder "out", but the C runtime's stat on Windows
+        // finds no folder under a name that ends in a separator.
+        if (!output_.folder.has_filename() && output_.folder.has_relative_path())
+            output_.folder = output_.folder.parent_path();
         if (!output_.folder.empty() && !fs::is_directory(output_.folder, error))
             output_.folder.clear();
     }

@@ -83,18 +83,16 @@ stage_windows() {
     cmake --build --preset windows -j "$jobs"
     native_tool
     if [ "$route" = qemu ]; then
-        # Under emulation ui_win32_test stops for good inside Wine's own
-        # shell-link and mount-manager requests (tests/e2e/README.md), in the
-        # old builds as in the new; the windows64 stage runs it under 64-bit
-        # Wine, and a test that fails once through qemu gets one more try.
-        echo "== windows: through qemu, win.ui_win32_test left to the windows64 stage"
-        # Wine, its server, the display and every test in the one namespace.
+        # Under emulation a test program now and then dies in Wine's own
+        # client code (tests/e2e/README.md); a test that fails once gets
+        # one more try. Wine, its server, the display and every test in the
+        # one namespace.
         scripts/ns32.sh bash -c '
             "$@"; status=$?
             WINEPREFIX=$PWD/build/windows/wineprefix wineserver -k 2>/dev/null
             exit $status' ns32 \
             xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows --no-tests=error \
-            --repeat until-pass:2 -E '^win\.ui_win32_test$'
+            --repeat until-pass:2
     else
         with_display ctest --preset windows --no-tests=error
     fi

@@ -33,8 +33,9 @@ done
 
 export WINEDEBUG=-all
 # No Mono or Gecko prompts, and no desktop entries on the host for the
-# shortcuts the installer makes.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# shortcuts the installer makes, and no debugger waiting on a program that
+# crashes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 # Wine takes its ANSI code page from the locale; these tests expect 1252.
 export LC_ALL=C.UTF-8
 # Installed files are dated in local time; one fixed zone keeps the check exact.
