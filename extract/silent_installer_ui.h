@@ -40,9 +40,9 @@ public:
 protected:
     InstallState &state_;
     SetupLog *log_;
+    SetupData *data_ = nullptr; // set when loaded
 
 private:
-    SetupData *data_ = nullptr; // set when loaded
     std::string modulePath_;
     ExtractionReport report_;
 };

@@ -124,9 +124,7 @@ const SwitchSpec *findSwitch(const std::string &name) {
     return nullptr;
 }
 
-} // namespace
-
-SwitchParse parseSetupSwitches(const std::string &commandLine) {
+SwitchParse parseLine(const std::string &commandLine) {
     SwitchParse parse;
     std::size_t pos = 0;
     bool folderNamed = false;
@@ -186,6 +184,30 @@ SwitchParse parseSetupSwitches(const std::string &commandLine) {
     }
     if (folderNamed && folderRefused)
         parse.error = "/GROUP= and /NOGROUP cannot be combined";
+    return parse;
+}
+
+} // namespace
+
+SwitchParse parseSetupSwitches(const std::string &commandLine) {
+    SwitchParse parse = parseLine(commandLine);
+    if (parse.error.empty())
+        return parse;
+    // A refused line still tells whether nobody is there to see a message.
+    parse.switches = SetupSwitches{};
+    std::size_t pos = 0;
+    while (pos < commandLine.size()) {
+        if (isBlank(commandLine[pos])) {
+            ++pos;
+            continue;
+        }
+        const std::string word = nextWord(commandLine, pos);
+        if (upperCased(word) == "/S")
+            parse.switches.silent = true;
+        if (upperCased(word.substr(0, 3)) == "/D=")
+            break;
+    }
+    parse.switches.any = true;
     return parse;
 }
 

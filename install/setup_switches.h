@@ -38,7 +38,8 @@ struct SetupSwitches {
 struct SwitchParse {
     SetupSwitches switches;
     // Empty when the line was understood; otherwise what was wrong, naming
-    // the switch, e.g. "unknown switch /X".
+    // the switch, e.g. "unknown switch /X", and switches holds only whether
+    // /S was among the words (before any /D=).
     std::string error;
 };
 

@@ -101,6 +101,22 @@ TEST(SetupSwitches, RefusedLinesNameTheProblem) {
     }
 }
 
+TEST(SetupSwitches, ARefusedLineStillSaysWhetherItWasSilent) {
+    const struct {
+        const char *line;
+        bool silent;
+    } cases[] = {{"/X /S", true},
+                 {"/s /X", true},
+                 {"/X", false},
+                 {"/S=1", false},
+                 {"/X /D=C:\\A /S", false}};
+    for (const auto &c : cases) {
+        const SwitchParse parse = parseSetupSwitches(c.line);
+        EXPECT_NE(parse.error, "") << c.line;
+        EXPECT_EQ(parse.switches.silent, c.silent) << c.line;
+    }
+}
+
 TEST(SetupSwitches, HelpNamesEverySwitchAndStatus) {
     const std::string help = setupSwitchesHelp();
     for (const char *word :
