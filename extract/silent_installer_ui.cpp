@@ -59,7 +59,8 @@ DialogOutcome SilentInstallerUi::showDialog(InstallerDialog dialog) {
                               (written ? "" : " (it exists and the package does not replace it)"));
         };
         state_.keepGoing = 1;
-        const std::int32_t result = runExtraction(state_, data, *this, options);
+        EngineHost host(*this);
+        const std::int32_t result = runExtraction(state_, data, host, options);
         if (result != 1)
             logLine(log_, "error: " + extractionProblem(report_));
         return {false, result};

@@ -15,7 +15,7 @@
 
 namespace orvanta {
 
-class SilentInstallerUi : public InstallerUi, public Host {
+class SilentInstallerUi : public InstallerUi {
 public:
     // modulePath: the setup executable, whose block is loaded and beside
     // which the volumes are looked for. log may be null.
@@ -28,12 +28,11 @@ public:
     void errorBox(const std::string &text) override;
     std::string moduleFileName() override;
     DialogOutcome showDialog(InstallerDialog dialog) override;
-    // As the engine's host and the sequence's: logs the question in the
-    // package's words and answers by its kind: no disk is waited for, the
-    // program folder is made; the rest take their second button.
+    // For the sequence and, through the engine's host, for the extraction:
+    // logs the question in the package's words and answers by its kind: no
+    // disk is waited for, the program folder is made; the rest take their
+    // second button.
     bool ask(const Question &question) override;
-    void drainMessages() override {}
-    void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
 
     const ExtractionReport &extractionReport() const { return report_; }
 
@@ -43,6 +42,18 @@ protected:
     SetupData *data_ = nullptr; // set when loaded
 
 private:
+    // The extraction's host: questions as ask above, nothing to show.
+    class EngineHost : public Host {
+    public:
+        explicit EngineHost(SilentInstallerUi &ui) : ui_(ui) {}
+        bool ask(const Question &question) override { return ui_.ask(question); }
+        void drainMessages() override {}
+        void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
+
+    private:
+        SilentInstallerUi &ui_;
+    };
+
     std::string modulePath_;
     ExtractionReport report_;
 };
