@@ -165,6 +165,16 @@ SwitchParse parseLine(const std::string &commandLine) {
                 const std::size_t valueStart = commandLine.find('=', start) + 1;
                 value = trimmedEnd(commandLine.substr(valueStart));
                 pos = commandLine.size();
+                // Quotes that a caller put around the whole switch or its
+                // value, as programs quoting each argument do, are not part
+                // of the path.
+                const bool switchQuoted = commandLine[start] == '"';
+                const bool valueQuoted = !value.empty() && value.front() == '"';
+                if ((switchQuoted || valueQuoted) && value.size() >= 2 && value.back() == '"') {
+                    value.pop_back();
+                    if (valueQuoted)
+                        value.erase(0, 1);
+                }
             } else {
                 value = word.substr(equals + 1);
             }

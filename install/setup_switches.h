@@ -12,7 +12,8 @@
 //
 // Switch names match without regard to case. A value may be quoted
 // ("/LOG=C:\My Logs\setup.log" or /LOG="C:\My Logs\setup.log"); /D= takes the
-// rest of the line as it stands. A switch given twice keeps its last value.
+// rest of the line as it stands, but for quotes around the whole switch or
+// its whole value. A switch given twice keeps its last value.
 
 #include <string>
 

@@ -26,6 +26,11 @@ const ParseCase ACCEPTED[] = {
      FolderChoice::Package, "", ""},
     // /D= takes the rest of the line; trailing blanks go.
     {"/RUN /d=C:\\A B\\C  D  ", false, true, false, "C:\\A B\\C  D", FolderChoice::Package, "", ""},
+    // Quotes around the whole switch or value, as argument-quoting callers add.
+    {"/S \"/D=C:\\Some Folder\\App\"", true, false, false, "C:\\Some Folder\\App",
+     FolderChoice::Package, "", ""},
+    {"/D=\"C:\\Some Folder\\App\" ", false, false, false, "C:\\Some Folder\\App",
+     FolderChoice::Package, "", ""},
     {"/D=\\\\server\\share\\App", false, false, false, "\\\\server\\share\\App",
      FolderChoice::Package, "", ""},
     {"/NOGROUP", false, false, false, "", FolderChoice::None, "", ""},
@@ -83,6 +88,8 @@ const RefusedCase REFUSED[] = {
     {"/D=C:\\A<B", "/D=C:\\A<B: "},
     // A switch after /D= is part of the path, whose level "Old " Windows would cut.
     {"/D=C:\\Old /S", "/D=C:\\Old /S: "},
+    // A quote inside the path is still a character no name may hold.
+    {"/D=C:\\A\"B", "/D=C:\\A\"B: "},
     {"/GROUP=..\\..\\Startup", "/GROUP=..\\..\\Startup: give a folder name inside the Start "
                                "menu's Programs folder"},
     {"/GROUP=C:\\Elsewhere", "/GROUP=C:\\Elsewhere: give a folder name inside the Start menu's "
