@@ -43,14 +43,16 @@ done
 
 # /NOGROUP, and the default log in the temporary folder.
 rm -rf "$base" "$programs/$folder"
-default_log=$(unixpath "C:\\users\\$USER\\Temp\\OrvantaSetup.log")
-rm -f "$default_log"
+# The temporary folder of the prefix's user, wherever this Wine keeps it.
+find "$WINEPREFIX/drive_c/users" -name OrvantaSetup.log -delete
 run_silent "$PKG_DIR" 120 /s /nogroup
+default_log=$(find "$WINEPREFIX/drive_c/users" -path '*Temp/OrvantaSetup.log' | head -n1)
+[ -n "$default_log" ] || fail "no OrvantaSetup.log in the temporary folder"
 check_eq "$SETUP_STATUS" 0 "exit status of /S /NOGROUP"
 check_installed "$install_dir"
 [ ! -e "$programs/$folder" ] || fail "/NOGROUP made the program folder"
 grep -qF "no program folder: /NOGROUP" "$default_log" ||
-    fail "no default log in the temporary folder ($default_log)"
+    fail "$default_log: $(cat "$default_log")"
 
 # /GROUP= names the folder; /RUN starts the main program.
 rm -rf "$base"
