@@ -71,6 +71,15 @@ DialogOutcome SilentInstallerUi::showDialog(InstallerDialog dialog) {
     return {true, 0};
 }
 
+void SilentInstallerUi::EngineHost::volumeOpened(std::int32_t volume, VolumeVerdict verdict) {
+    const char *said = verdict == VolumeVerdict::Matches ? " (length and SHA-256 match the record)"
+                       : verdict == VolumeVerdict::LengthOnly
+                           ? " (length matches the record; no hash here)"
+                           : "";
+    logLine(ui_.log_, "volume " + volumeFileName(static_cast<std::uint32_t>(volume)) +
+                          " opened in " + ui_.state_.setupDir + said);
+}
+
 bool SilentInstallerUi::ask(const Question &question) {
     const SetupData &data = *data_;
     const std::string volume =

@@ -49,6 +49,7 @@ private:
         bool ask(const Question &question) override { return ui_.ask(question); }
         void drainMessages() override {}
         void showProgress(std::int32_t, std::int32_t, std::int32_t) override {}
+        void volumeOpened(std::int32_t volume, VolumeVerdict verdict) override;
 
     private:
         SilentInstallerUi &ui_;
