@@ -36,6 +36,7 @@ shortcuts=$(cd "$programs/$folder" && ls | tr '\n' ' ')
 check_eq "$shortcuts" "HELLO.LNK " "shortcuts made by /S"
 [ ! -e "$target/HELLO.RAN" ] || fail "/S without /RUN started the main program"
 for line in "package \"${TEXT[title]}\"" "installation folder $target_win" \
+    "volume DISK1.CMP opened in $(winpath "$PKG_DIR")\\ (length and SHA-256 match the record)" \
     "written $target_win\\data\\BLOB.BIN" "program folder " "shortcut " \
     "end: installed, exit status 0"; do
     grep -qF "$line" "$log_file" || fail "the log lacks \"$line\": $(cat "$log_file")"
@@ -67,6 +68,24 @@ for _ in $(seq 100); do
 done
 [ -s "$install_dir/HELLO.RAN" ] || fail "/RUN did not start the main program"
 rm -rf "$programs/Other"
+
+# Without /S the switches answer in advance: MAIN shows the /D= folder,
+# GROUP is not shown, the main program starts without the run question.
+rm -rf "$base"
+mkdir -p "$base"
+start_setup "$PKG_DIR" /NOGROUP /RUN "/D=$target_win"
+wait_for 30000 "MAIN dialog" -i 104 "${TEXT[dialogCaption]}"
+check_eq "$(control_text -i 104 "${TEXT[dialogCaption]}" 104)" "$target_win" "MAIN field with /D="
+drv key -i 104 "${TEXT[dialogCaption]}" RETURN || fail "cannot press Enter in MAIN"
+wait_setup 120
+check_eq "$SETUP_STATUS" 0 "exit status of an interactive run with switches"
+check_installed "$target"
+[ ! -e "$programs/$folder" ] || fail "/NOGROUP: a program folder was made"
+for _ in $(seq 100); do
+    [ -s "$target/HELLO.RAN" ] && break
+    sleep 0.1
+done
+[ -s "$target/HELLO.RAN" ] || fail "/RUN without /S did not start the main program"
 
 # A bad switch: status 2, and with /S no window at all.
 rm -rf "$base"
