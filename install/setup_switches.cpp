@@ -19,7 +19,7 @@ enum class SwitchValue {
 // returns what is wrong with it, or an empty text.
 using SwitchAction = std::string (*)(SetupSwitches &, const std::string &);
 
-struct SwitchSpec {
+struct SwitchRow {
     const char *name; // upper case, without "/" and "="
     SwitchValue value;
     SwitchAction apply;
@@ -35,7 +35,7 @@ bool isAbsoluteDirectory(const std::string &path) {
 
 // One row per switch; a new switch is one more row (and a field of
 // SetupSwitches).
-const SwitchSpec SWITCHES[] = {
+const SwitchRow SWITCHES[] = {
     {"S", SwitchValue::None,
      [](SetupSwitches &s, const std::string &) {
          s.silent = true;
@@ -116,11 +116,11 @@ std::string nextWord(const std::string &line, std::size_t &pos) {
     return word;
 }
 
-const SwitchSpec *findSwitch(const std::string &name) {
+const SwitchRow *findSwitch(const std::string &name) {
     const std::string key = upperCased(name);
-    for (const SwitchSpec &spec : SWITCHES)
-        if (key == spec.name)
-            return &spec;
+    for (const SwitchRow &row : SWITCHES)
+        if (key == row.name)
+            return &row;
     return nullptr;
 }
 
@@ -145,13 +145,13 @@ SwitchParse parseLine(const std::string &commandLine) {
         const std::size_t equals = word.find('=');
         const std::string name =
             word.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
-        const SwitchSpec *spec = findSwitch(name);
-        if (spec == nullptr) {
+        const SwitchRow *row = findSwitch(name);
+        if (row == nullptr) {
             parse.error = "unknown switch /" + name;
             return parse;
         }
         std::string value;
-        if (spec->value == SwitchValue::None) {
+        if (row->value == SwitchValue::None) {
             if (equals != std::string::npos) {
                 parse.error = "/" + name + " takes no value";
                 return parse;
@@ -161,7 +161,7 @@ SwitchParse parseLine(const std::string &commandLine) {
                 parse.error = "/" + name + " needs a value: /" + name + "=...";
                 return parse;
             }
-            if (spec->value == SwitchValue::RestOfLine) {
+            if (row->value == SwitchValue::RestOfLine) {
                 const std::size_t valueStart = commandLine.find('=', start) + 1;
                 value = trimmedEnd(commandLine.substr(valueStart));
                 pos = commandLine.size();
@@ -183,7 +183,7 @@ SwitchParse parseLine(const std::string &commandLine) {
                 return parse;
             }
         }
-        const std::string problem = spec->apply(parse.switches, value);
+        const std::string problem = row->apply(parse.switches, value);
         if (!problem.empty()) {
             parse.error = problem;
             return parse;
