@@ -55,9 +55,12 @@ InstallationPlan planInstallation(const SetupData &data, const std::string &prog
     for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get())
         rows.insert(rows.begin(), row); // the list holds the block's rows in reverse
     for (const LibRec *row : rows) {
-        if (!entryTargetSafe(row->subdir, row->name))
-            continue;
         const std::string folder = cleanPath(row->subdir);
+        // What the installer refuses to write, or what a log could not name
+        // so that it reads back, is never recorded.
+        if (!entryTargetSafe(row->subdir, row->name) ||
+            !uninstallPathProblem(joinPath(folder, fileNamePart(row->name))).empty())
+            continue;
         addLevels(folder, plan.folders, seenFolders);
         const std::string file = joinPath(folder, fileNamePart(row->name));
         const auto [at, added] =
@@ -68,7 +71,7 @@ InstallationPlan planInstallation(const SetupData &data, const std::string &prog
             plan.files[at->second].overwrite |= row->overwrite;
     }
     const std::string menu = cleanPath(programFolder);
-    if (!menu.empty() && staysInside(menu)) {
+    if (!menu.empty() && staysInside(programFolder) && uninstallPathProblem(menu).empty()) {
         std::set<std::string> seenMenu;
         addLevels(menu, plan.menuFolders, seenMenu);
         // The plan's paths are only joined here, never opened.

@@ -62,7 +62,8 @@ TEST(InstallationRecord, PlanHoldsEachLevelFileAndShortcutOnce) {
                 {"", "README.TXT", false},
                 {"bin", "HELLO.EXE", false},
                 {"..\\out", "evil.txt", true},
-                {"TOOLS", "hello.exe", true}});
+                {"TOOLS", "hello.exe", true},
+                {"", "a|b.txt", true}}); // no log could name it
     const InstallationPlan plan = planInstallation(data, "Vendor\\Hello");
     EXPECT_EQ(plan.folders,
               (std::vector<std::string>{"BIN", "DOC", "DOC\\A", "DOC\\A\\B", "TOOLS"}));

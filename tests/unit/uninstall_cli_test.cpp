@@ -28,6 +28,8 @@ TEST(UninstallCli, ListShowsWhatALogRecords) {
     test::writeWholeFile(dir.file("BAD.LOG"), std::string(UNINSTALL_LOG_HEADER) +
                                                   "\r\nid\tX\r\nfile\t..\\outside.txt\t1\t"
                                                   "00000000\r\n");
+    const std::string good = platform::toNativePath(dir.file("UNINSTALL.LOG"));
+    const std::string bad = platform::toNativePath(dir.file("BAD.LOG"));
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -35,23 +37,24 @@ TEST(UninstallCli, ListShowsWhatALogRecords) {
         std::string err;
     };
     const Case cases[] = {
-        {{"list", "UNINSTALL.LOG"},
+        {{"list", good},
          0,
-         {"UNINSTALL.LOG\n  id  OrvantaHello\n", "  folder      BIN\n",
+         {good + "\n  id  OrvantaHello\n", "  folder      BIN\n",
           "  file        BIN\\caf\xC3\xA9.exe  (4096 bytes, CRC-32 CBF43926)\n",
           "  shortcut    Hello\\HELLO.LNK\n"},
          ""},
-        {{"list", "--json", "UNINSTALL.LOG"},
+        {{"list", "--json", good},
          0,
          {"\"id\": \"OrvantaHello\"", "{\"kind\": \"folder\", \"path\": \"BIN\"}",
           "{\"kind\": \"file\", \"path\": \"BIN\\\\caf\xC3\xA9.exe\", \"size\": 4096, \"crc\": "
           "\"CBF43926\"}"},
          ""},
-        {{"list", "BAD.LOG"},
+        {{"list", bad},
          4,
          {},
-         "orvanta: BAD.LOG: not a sound uninstall log: line 3: the path \"..\\outside.txt\" has a "
-         "level \"..\"\n"},
+         "orvanta: " + bad +
+             ": not a sound uninstall log: line 3: the path \"..\\outside.txt\" has a "
+             "level \"..\"\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv = {ORVANTA_EXE};
