@@ -261,14 +261,14 @@ TEST_F(PackageWriterTest, UninstallRecordSitsBeforeTheIntegrityRecord) {
     EXPECT_TRUE(std::equal(record.begin(), record.end(),
                            setup.begin() + static_cast<std::ptrdiff_t>(recordAt)));
     SetupData data;
-    ASSERT_EQ(loadSetupDataFrom(withResult.setupPath, data), 0);
+    ASSERT_FALSE(loadSetupDataStrictly(withResult.setupPath, data));
     EXPECT_EQ(data.integrity.state, RecordState::Present);
     ASSERT_EQ(data.uninstall.state, UninstallRecordState::Present) << data.uninstall.problem;
     for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
         EXPECT_EQ(data.uninstall.text(which), withRecord.uninstall.text(which));
 
     SetupData plainData;
-    ASSERT_EQ(loadSetupDataFrom(plainResult.setupPath, plainData), 0);
+    ASSERT_FALSE(loadSetupDataStrictly(plainResult.setupPath, plainData));
     EXPECT_EQ(plainData.uninstall.state, UninstallRecordState::Absent);
     // The volumes do not change with the record.
     EXPECT_EQ(test::readWholeFile(joinPath(outDir("with"), "DISK1.CMP")),
