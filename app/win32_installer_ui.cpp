@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/single_instance.h"
 #include "platform/platform.h"
 #include "shell/program_folder.h"
 #include "shell/program_launch.h"
@@ -36,6 +37,8 @@ bool Win32InstallerUi::createBackdrop(InstallState &state) {
     HWND window =
         ui::createBackdropWindow(session_.instance, state.screenWidth, state.screenHeight);
     state.backdropWindow = window;
+    if (window != nullptr && !windowMark.empty())
+        markPackageWindow(window, windowMark);
     return window != nullptr;
 }
 

@@ -27,6 +27,11 @@ public:
     void createProgramFolder() override;
     void launchMainProgram() override;
 
+    // The extraction's options and report, for the progress dialog's run.
+    ExtractionOptions &extraction() { return session_.extraction; }
+    // Marks the backdrop, once made, with this package's identity.
+    std::string windowMark;
+
 private:
     ui::UiSession session_;
     ui::Win32Host host_;

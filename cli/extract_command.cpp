@@ -9,6 +9,7 @@
 #include "cli/package_support.h"
 #include "cli/terminal_host.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace orvanta::cli {
 
@@ -25,7 +26,7 @@ struct ExtractArguments {
 
 int runExtract(const ExtractArguments &arguments) {
     ExtractionSettings settings;
-    settings.askForVolumes = stdinIsTerminal();
+    settings.askForVolumes = platform::stdinIsTerminal();
     settings.volumeNote = "no terminal to ask for it";
     settings.force = arguments.force;
     settings.quiet = arguments.quiet;

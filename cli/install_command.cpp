@@ -2,7 +2,7 @@
 // unattended installation on Windows. The installer's own steps without its
 // windows: the folder made level by level, the staging file, the extraction,
 // the program folder with a shortcut per program, and the launch of the main
-// program when asked for. setup.exe itself reads no command line.
+// program when asked for. setup.exe /S does the same from the package itself.
 
 #include <algorithm>
 #include <cstdio>

@@ -74,20 +74,8 @@ public:
     }
 
     void write(const std::uint8_t *data, std::size_t size) {
-        while (size > 0) {
-            const std::uint32_t piece =
-                static_cast<std::uint32_t>(std::min<std::size_t>(size, IO_CHUNK));
-            std::uint32_t actual = 0;
-            const std::uint32_t code =
-                platform::writeFile(temporary_.handle(), data, piece, actual);
-            if (code != 0 || actual != piece)
-                fail(shown_,
-                     "cannot write (" +
-                         platform::systemErrorText(code != 0 ? code : platform::ERR_DISK_FULL) +
-                         ")");
-            data += piece;
-            size -= piece;
-        }
+        if (const std::uint32_t code = temporary_.write(data, size))
+            fail(shown_, "cannot write (" + platform::systemErrorText(code) + ")");
     }
 
     void commit() {

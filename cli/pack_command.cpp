@@ -15,6 +15,7 @@
 #include "pack/package_writer.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace orvanta::cli {
 
@@ -39,7 +40,8 @@ void runSignCommand(const std::string &command, const std::string &setupPath) {
     const std::string nativePath = platform::toNativePath(setupPath);
     const std::uint32_t code = platform::runCommandOnFile(command, nativePath, exitCode);
     if (code != 0)
-        throw EPackError("--sign-command: cannot run the command (" + platform::systemErrorText(code) + ")");
+        throw EPackError("--sign-command: cannot run the command (" +
+                         platform::systemErrorText(code) + ")");
     if (exitCode != 0)
         throw EPackError("--sign-command failed on " + nativePath + " (exit status " +
                          std::to_string(exitCode) + "); no package was left");
@@ -167,7 +169,7 @@ int runPack(const PackArguments &arguments) {
     if (!arguments.signCommand.empty() && arguments.signCommand.find("{}") == std::string::npos)
         throw CommandError{"--sign-command: put {} where the path of SETUP.EXE goes", EXIT_USAGE};
     const std::string stub = arguments.dryRun ? std::string() : findStub(arguments.stub);
-    catchInterrupts();
+    platform::catchInterrupts();
     try {
         const PackOutput output{std::filesystem::path(arguments.outputDir), writtenByPack};
         const Manifest manifest = loadManifest(std::filesystem::path(arguments.manifest),
@@ -185,9 +187,9 @@ int runPack(const PackArguments &arguments) {
                                    ": the package has no files; give at least one [[files]] "
                                    "entry with a source, or a folder that holds files",
                                EXIT_FAILURE_GENERAL};
-        ProgressLine bar(stderrIsTerminal() && !arguments.quiet, "packing");
+        ProgressLine bar(platform::stderrIsTerminal() && !arguments.quiet, "packing");
         const PackProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
-            if (interrupted())
+            if (platform::interrupted())
                 throw EPackError("interrupted; nothing was written");
             bar.show(total == 0 ? 100 : static_cast<std::int32_t>(done * 100 / total));
         };
@@ -211,7 +213,8 @@ int runPack(const PackArguments &arguments) {
                     static_cast<unsigned long long>(result.compressedSize),
                     countOf(result.volumeCount, "volume").c_str());
     } catch (const EPackError &e) {
-        throw CommandError{e.what(), interrupted() ? EXIT_CANCELLED : EXIT_FAILURE_GENERAL};
+        throw CommandError{e.what(),
+                           platform::interrupted() ? EXIT_CANCELLED : EXIT_FAILURE_GENERAL};
     }
     return EXIT_OK;
 }

@@ -17,6 +17,7 @@
 #include "package/package_check.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace orvanta::cli {
 
@@ -58,7 +59,7 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
                 EXIT_DAMAGED};
         if (host.refusedWithoutTerminal())
             failMissingVolume(loaded, settings);
-        if (interrupted())
+        if (platform::interrupted())
             return {"interrupted; no file of the package was written", EXIT_CANCELLED};
         return {"cancelled at \"" + host.lastQuestion() + "\"; no file of the package was written",
                 EXIT_CANCELLED};
@@ -106,7 +107,7 @@ CommandError failureOf(const ExtractionReport &report, const TerminalHost &host,
     case Outcome::Complete:
         // Every entry was written; a Ctrl-C seen while the files were cut
         // out of the staging file still ends the run as interrupted.
-        if (interrupted())
+        if (platform::interrupted())
             return {"interrupted; every file had been written by then", EXIT_CANCELLED};
         break;
     }
@@ -161,7 +162,6 @@ ExtractionCounts extractInto(LoadedPackage &loaded, const std::string &directory
 
 namespace {
 
-#ifndef _WIN32
 // A copy of data for the run, its names in UTF-8; the package's own data
 // stays as it was loaded.
 std::unique_ptr<SetupData> withUtf8Names(const SetupData &data) {
@@ -191,28 +191,27 @@ std::unique_ptr<SetupData> withUtf8Names(const SetupData &data) {
     }
     return copy;
 }
-#endif
 
 ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &directory,
                                    const ExtractionSettings &settings, InstallState &state) {
-#ifndef _WIN32
-    // The names are Windows-1252; a POSIX system wants UTF-8 file names,
-    // which can outgrow what a file name may hold. Such a name is refused
-    // before anything is written, never cut.
-    const std::unique_ptr<SetupData> converted = withUtf8Names(loaded.data);
-    const SetupData &data = *converted;
-    for (const LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
-        const std::string level = levelTooLong(row->subdir, row->name);
-        if (!level.empty())
-            throw CommandError{shown(joinPath(joinPath(directory, row->subdir), row->name)) +
-                                   ": name too long for this system (" +
-                                   std::to_string(level.size()) + " bytes in one level, at most " +
-                                   std::to_string(MAX_NAME_BYTES) + ")",
-                               EXIT_FAILURE_GENERAL};
+    // The names are Windows-1252; a system whose file names are UTF-8 gets
+    // them converted, and they can outgrow what a file name may hold there.
+    // Such a name is refused before anything is written, never cut.
+    std::unique_ptr<SetupData> converted;
+    if (platform::fileNamesAreUtf8()) {
+        converted = withUtf8Names(loaded.data);
+        for (const LibRec *row = converted->fileTable.get(); row != nullptr;
+             row = row->next.get()) {
+            const std::string level = levelTooLong(row->subdir, row->name);
+            if (!level.empty())
+                throw CommandError{
+                    shown(joinPath(joinPath(directory, row->subdir), row->name)) +
+                        ": name too long for this system (" + std::to_string(level.size()) +
+                        " bytes in one level, at most " + std::to_string(MAX_NAME_BYTES) + ")",
+                    EXIT_FAILURE_GENERAL};
+        }
     }
-#else
-    const SetupData &data = loaded.data;
-#endif
+    const SetupData &data = converted ? *converted : loaded.data;
     if (!ensureDirectory(directory))
         throw CommandError{shown(directory) + ": cannot create the folder", EXIT_FAILURE_GENERAL};
 
@@ -225,8 +224,8 @@ ExtractionCounts extractIntoFolder(LoadedPackage &loaded, const std::string &dir
     state.keepGoing = 1;
 
     TerminalHost host(state, loaded.data, settings.askForVolumes,
-                      stderrIsTerminal() && !settings.quiet);
-    catchInterrupts();
+                      platform::stderrIsTerminal() && !settings.quiet);
+    platform::catchInterrupts();
     ExtractionReport report;
     ExtractionOptions options;
     options.viaTemporaryName = true;

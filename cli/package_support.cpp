@@ -9,6 +9,7 @@
 #include "codec/lzhuf_decoder.h"
 #include "platform/dos_time.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace orvanta::cli {
 
@@ -98,10 +99,10 @@ std::string newerRecordText(const SetupData &data) {
 StreamStats checkWholeStream(const std::string &package, const std::string &setupDir,
                              const SetupData &data, bool progressBar) {
     StreamStats stats;
-    catchInterrupts();
-    ProgressLine bar(progressBar && stderrIsTerminal(), "checking");
+    platform::catchInterrupts();
+    ProgressLine bar(progressBar && platform::stderrIsTerminal(), "checking");
     const StreamProgress progress = [&bar](std::uint64_t done, std::uint64_t total) {
-        if (interrupted())
+        if (platform::interrupted())
             return false;
         bar.show(total == 0 ? 100 : static_cast<std::int32_t>(done * 100 / total));
         return true;

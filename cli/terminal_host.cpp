@@ -1,50 +1,19 @@
 #include "cli/terminal_host.h"
 
 #include <cctype>
-#include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <utility>
 #include <vector>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-#endif
 
 #include "extract/volume_reader.h"
 #include "format/codepage.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace orvanta::cli {
 
 namespace {
-
-volatile std::sig_atomic_t interruptSeen = 0;
-
-#ifndef _WIN32
-// The handler writes a byte here, so that a wait on the terminal wakes up
-// even when the signal came just before the wait began.
-int wakeRead = -1;
-int wakeWrite = -1;
-#endif
-
-extern "C" void onInterrupt(int) {
-    interruptSeen = 1;
-#ifndef _WIN32
-    if (wakeWrite >= 0) {
-        const int saved = errno;
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t ignored = write(wakeWrite, &byte, 1);
-        errno = saved;
-    }
-#endif
-}
 
 std::string lowerAscii(std::string text) {
     for (char &c : text)
@@ -80,92 +49,6 @@ int buttonOf(const std::string &answer, const std::vector<std::string> &labels) 
             return match;
     }
     return -1;
-}
-
-} // namespace
-
-bool stdinIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) != 0;
-#else
-    return isatty(STDIN_FILENO) != 0;
-#endif
-}
-
-bool stderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
-void catchInterrupts() {
-#ifdef _WIN32
-    // The C runtime restores the default before calling the handler, so a
-    // second Ctrl-C ends the process.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-#else
-    if (wakeRead < 0) {
-        int fds[2];
-        if (pipe(fds) == 0) {
-            for (int fd : fds) {
-                fcntl(fd, F_SETFD, FD_CLOEXEC);
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            }
-            wakeRead = fds[0];
-            wakeWrite = fds[1];
-        }
-    }
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a question waiting on the terminal returns at once.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-#endif
-}
-
-bool interrupted() {
-    return interruptSeen != 0;
-}
-
-namespace {
-
-// One line from standard input, without its end. False at the end of input
-// or once an interrupt has come, also one that comes while waiting.
-bool readAnswer(std::string &line) {
-    line.clear();
-#ifdef _WIN32
-    return std::getline(std::cin, line) && !interrupted();
-#else
-    for (;;) {
-        if (interrupted())
-            return false;
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        const int ready = poll(waits, wakeRead >= 0 ? 2 : 1, -1);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (interrupted())
-            return false;
-        if (waits[0].revents == 0)
-            continue;
-        char c = 0;
-        const ssize_t got = read(STDIN_FILENO, &c, 1);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
-            return !line.empty();
-        if (c == '\n')
-            return true;
-        line += c;
-    }
-#endif
 }
 
 } // namespace
@@ -220,7 +103,7 @@ bool TerminalHost::ask(const Question &question) {
         labels.push_back(windows1252ToUtf8(
             state_.labels(labelSetOf(question.kind))[static_cast<std::size_t>(i)]));
     bar_.end();
-    if (!interactive_ || interrupted()) {
+    if (!interactive_ || platform::interrupted()) {
         refusedWithoutTerminal_ = !interactive_;
         return false;
     }
@@ -240,7 +123,7 @@ bool TerminalHost::ask(const Question &question) {
         std::fprintf(stderr, "%s [%s] ", lastQuestion_.c_str(), choices.c_str());
         std::fflush(stderr);
         std::string answer;
-        if (!readAnswer(answer)) {
+        if (!platform::readInputLine(answer)) {
             std::fputs("\n", stderr);
             return false;
         }
@@ -253,7 +136,7 @@ bool TerminalHost::ask(const Question &question) {
 }
 
 void TerminalHost::drainMessages() {
-    if (interruptSeen)
+    if (platform::interrupted())
         state_.keepGoing = 0;
 }
 

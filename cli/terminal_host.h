@@ -11,14 +11,6 @@
 
 namespace orvanta::cli {
 
-bool stdinIsTerminal();
-bool stderrIsTerminal();
-
-// From now on SIGINT and SIGTERM only set a flag, which interrupted() reads;
-// a second signal ends the process as usual.
-void catchInterrupts();
-bool interrupted();
-
 // One line of a bar, "checking [#####.....]  42%", columns - 1 characters
 // wide (a terminal wraps at the last column), the bar itself at least ten.
 std::string progressLineText(const std::string &label, std::int32_t percent, int columns);

@@ -27,13 +27,18 @@ VolumeReader::Opened VolumeReader::tryOpen(const std::string &path, std::int32_t
     if (openError_ != 0)
         return Opened::Missing;
     if (verify_ == VolumeVerify::Skip || !hasIntegrityRecord(data_) ||
-        static_cast<std::size_t>(number) > data_.integrity.volumes.size())
+        static_cast<std::size_t>(number) > data_.integrity.volumes.size()) {
+        host_.volumeOpened(number, Host::VolumeVerdict::NoRecord);
         return Opened::Yes;
+    }
     std::uint64_t length = 0;
     const VolumeCheck check = checkVolume(handle_, data_.integrity.volumes[number - 1], length);
     // Without the system's hash the length is all that can be compared.
-    if (check == VolumeCheck::Matches || check == VolumeCheck::HashFailed)
+    if (check == VolumeCheck::Matches || check == VolumeCheck::HashFailed) {
+        host_.volumeOpened(number, check == VolumeCheck::Matches ? Host::VolumeVerdict::Matches
+                                                                 : Host::VolumeVerdict::LengthOnly);
         return Opened::Yes;
+    }
     platform::closeFile(handle_);
     handle_ = platform::INVALID_FILE;
     wrongVolume_ = number;

@@ -24,6 +24,15 @@ public:
     // The whole-number percentage changed; the host shows it. done and total
     // are the counters it was computed from.
     virtual void showProgress(std::int32_t percent, std::int32_t done, std::int32_t total) = 0;
+
+    // How a volume that was opened compared with the package's record.
+    enum class VolumeVerdict {
+        NoRecord,   // nothing to compare with, or not compared here
+        Matches,    // length and hash are the record's
+        LengthOnly, // the length is the record's; the system offered no hash
+    };
+    // A volume was opened for reading; a host that keeps a log writes it down.
+    virtual void volumeOpened(std::int32_t /*volume*/, VolumeVerdict /*verdict*/) {}
 };
 
 } // namespace orvanta

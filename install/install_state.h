@@ -33,6 +33,13 @@ struct InstallState {
     // dialog or `install --group` chose another.
     std::string programFolder;
 
+    // Answers given in advance on the command line: a program folder name
+    // (empty: the package's), no program folder at all, and starting the
+    // main program without asking. installDir may be given in advance too.
+    std::string presetFolder;
+    bool folderRefused = false;
+    bool runWithoutAsking = false;
+
     std::array<std::string, 2> okCancelLabels;
     std::array<std::string, 2> yesNoLabels;
 

@@ -10,6 +10,7 @@
 #include "format/setup_data.h"
 #include "install/install_state.h"
 #include "install/question.h"
+#include "install/setup_log.h"
 
 namespace orvanta {
 
@@ -66,9 +67,29 @@ bool offersProgramFolder(const SetupData &data);
 // Deletes the staging file when there is one; the result is not needed.
 void removeStagingFile(const InstallState &state);
 
+// How an installation ended, for the exit status that a command line asks for.
+enum class InstallerEnd {
+    Installed,
+    NoWindow,             // the backdrop could not be made
+    SetupDataUnreadable,  // the package's block is missing or damaged
+    DirectoryNotChosen,   // MAIN ended without a folder
+    ExtractionUnfinished, // PROGRESS ended with the run cancelled or failed
+    TemplateMissing,      // a dialog could not be shown
+    Exception             // the decoder's exception left the protected steps
+};
+
+struct InstallerRun {
+    InstallerEnd end = InstallerEnd::Installed;
+    SetupLog *log = nullptr; // when not null, the steps are written there
+};
+
 // One installation, start to end. Returns the process exit code: 0 after any
 // orderly end, 1 when an exception (the decoder's) left the protected steps.
-int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui);
+// Answers the state holds in advance (presetFolder, folderRefused,
+// runWithoutAsking) replace the GROUP dialog's name, the GROUP dialog and the
+// run question.
+int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui,
+                 InstallerRun *run = nullptr);
 
 // The run question: text slot 10, a blank, mainProgram in capitals, "?".
 std::string runQuestion(const SetupData &data);

@@ -35,20 +35,10 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     void write(const std::uint8_t *data, std::size_t size) {
-        while (size > 0) {
-            const std::uint32_t piece =
-                static_cast<std::uint32_t>(std::min<std::size_t>(size, 1u << 30));
-            std::uint32_t actual = 0;
-            const std::uint32_t code =
-                platform::writeFile(temporary_.handle(), data, piece, actual);
-            if (code != 0 || actual != piece)
-                throw EPackError(
-                    shown(finalPath_) + ": cannot write (" +
-                    (code ? platform::systemErrorText(code) : std::string("disk full?")) + ")");
-            data += piece;
-            size -= piece;
-            written_ += piece;
-        }
+        if (const std::uint32_t code = temporary_.write(data, size))
+            throw EPackError(shown(finalPath_) + ": cannot write (" +
+                             platform::systemErrorText(code) + ")");
+        written_ += size;
     }
 
     void setDate(std::int32_t dosDateTime) {

@@ -196,15 +196,41 @@ PackageProblem checkFileTable(const std::string &setupPath, const SetupData &dat
     return {};
 }
 
-PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data) {
-    for (std::uint32_t number = 1; number <= volumesUsed(data); ++number) {
+namespace {
+
+// Opens volumes 1 to count of the package in setupDir in turn and hands each
+// open one to visit (number, path, handle), closing it afterwards. Stops at
+// the first problem: visit's, or the one cannotOpen (number, path, system
+// code) words for a volume that does not open.
+template <class CannotOpen, class Visit>
+PackageProblem eachVolume(const std::string &setupDir, std::uint32_t count, CannotOpen cannotOpen,
+                          Visit visit) {
+    for (std::uint32_t number = 1; number <= count; ++number) {
         const std::string path = volumePath(setupDir, number);
         platform::FileHandle handle = platform::INVALID_FILE;
         const std::uint32_t code =
             platform::openFile(path, platform::Access::Read, platform::Share::Read,
                                platform::Disposition::OpenExisting, handle);
-        const std::vector<std::string> clash =
-            code != 0 ? volumeNameClash(setupDir, number) : std::vector<std::string>();
+        if (code != 0)
+            return cannotOpen(number, path, code);
+        PackageProblem problem = visit(number, path, handle);
+        platform::closeFile(handle);
+        if (problem)
+            return problem;
+    }
+    return {};
+}
+
+PackageProblem cannotOpenVolume(std::uint32_t, const std::string &path, std::uint32_t code) {
+    return problemOf(PackageProblem::Kind::MissingVolume, path,
+                     "cannot open (" + platform::systemErrorText(code) + ")");
+}
+
+} // namespace
+
+PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData &data) {
+    const auto cannotOpen = [&](std::uint32_t number, const std::string &path, std::uint32_t code) {
+        const std::vector<std::string> clash = volumeNameClash(setupDir, number);
         if (!clash.empty())
             return problemOf(PackageProblem::Kind::Unreadable, path,
                              "not there under that name, and " +
@@ -212,37 +238,31 @@ PackageProblem checkVolumesPresent(const std::string &setupDir, const SetupData 
                                  platform::toNativePath(fileNamePart(clash[1])) +
                                  " differ from it only in letter case; rename the one that "
                                  "belongs to the package");
-        if (code != 0)
-            return problemOf(PackageProblem::Kind::MissingVolume, path,
-                             code == platform::ERR_FILE_NOT_FOUND ||
-                                     code == platform::ERR_PATH_NOT_FOUND
-                                 ? "missing (volume " + std::to_string(number) + " of " +
-                                       std::to_string(volumesUsed(data)) + ")"
-                                 : "cannot open (" + platform::systemErrorText(code) + ")");
-        platform::closeFile(handle);
-    }
-    return {};
+        if (code != platform::ERR_FILE_NOT_FOUND && code != platform::ERR_PATH_NOT_FOUND)
+            return cannotOpenVolume(number, path, code);
+        return problemOf(PackageProblem::Kind::MissingVolume, path,
+                         "missing (volume " + std::to_string(number) + " of " +
+                             std::to_string(volumesUsed(data)) + ")");
+    };
+    return eachVolume(
+        setupDir, volumesUsed(data), cannotOpen,
+        [](std::uint32_t, const std::string &, platform::FileHandle) { return PackageProblem{}; });
 }
 
 PackageProblem checkStream(const std::string &setupDir, const SetupData &data, StreamStats &stats,
                            const StreamProgress &progress) {
     stats = StreamStats{};
     const std::uint32_t count = volumesUsed(data);
-    for (std::uint32_t number = 1; number <= count; ++number) {
-        const std::string path = volumePath(setupDir, number);
-        platform::FileHandle handle = platform::INVALID_FILE;
-        std::uint32_t code = platform::openFile(path, platform::Access::Read, platform::Share::Read,
-                                                platform::Disposition::OpenExisting, handle);
-        std::uint64_t size = 0;
-        if (code == 0) {
-            code = platform::fileSize(handle, size);
-            platform::closeFile(handle);
-        }
-        if (code != 0)
-            return problemOf(PackageProblem::Kind::MissingVolume, path,
-                             "cannot open (" + platform::systemErrorText(code) + ")");
-        stats.volumeBytes += size;
-    }
+    if (PackageProblem problem =
+            eachVolume(setupDir, count, cannotOpenVolume,
+                       [&](std::uint32_t, const std::string &path, platform::FileHandle handle) {
+                           std::uint64_t size = 0;
+                           if (const std::uint32_t code = platform::fileSize(handle, size))
+                               return cannotOpenVolume(0, path, code);
+                           stats.volumeBytes += size;
+                           return PackageProblem{};
+                       }))
+        return problem;
 
     std::int32_t keepGoing = 1;
     SilentHost host;
@@ -336,48 +356,41 @@ PackageProblem recordProblem(const std::string &setupPath, const SetupData &data
 
 PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data) {
     using Kind = PackageProblem::Kind;
-    const std::uint32_t count = volumesUsed(data);
     const bool recorded = hasIntegrityRecord(data);
-    for (std::uint32_t number = 1; number <= count; ++number) {
-        const std::string path = volumePath(setupDir, number);
-        platform::FileHandle handle = platform::INVALID_FILE;
-        std::uint32_t code = platform::openFile(path, platform::Access::Read, platform::Share::Read,
-                                                platform::Disposition::OpenExisting, handle);
-        if (code != 0)
-            return problemOf(Kind::MissingVolume, path,
-                             "cannot open (" + platform::systemErrorText(code) + ")");
-        std::uint64_t length = 0;
-        VolumeCheck check = VolumeCheck::Matches;
-        if (recorded)
-            check = checkVolume(handle, data.integrity.volumes[number - 1], length);
-        else if (platform::fileSize(handle, length) != 0)
-            check = VolumeCheck::ReadFailed;
-        platform::closeFile(handle);
-        switch (check) {
-        case VolumeCheck::Matches:
-            break;
-        case VolumeCheck::WrongLength: {
-            PackageProblem problem =
-                problemOf(Kind::Damaged, path,
-                          "is " + std::to_string(length) + " bytes; the record says " +
-                              std::to_string(data.integrity.volumes[number - 1].length));
-            problem.separator = " ";
-            return problem;
-        }
-        case VolumeCheck::WrongContent:
-            return problemOf(Kind::Damaged, path,
-                             "content differs from the package's record (a damaged or swapped "
-                             "volume)");
-        case VolumeCheck::HashFailed: {
-            const std::string why = platform::sha256Unavailable();
-            return problemOf(Kind::Unreadable, path,
-                             "cannot compute its SHA-256" + (why.empty() ? "" : ": " + why));
-        }
-        case VolumeCheck::ReadFailed:
-            return problemOf(Kind::Unreadable, path, "cannot read");
-        }
-    }
-    return {};
+    return eachVolume(
+        setupDir, volumesUsed(data), cannotOpenVolume,
+        [&](std::uint32_t number, const std::string &path, platform::FileHandle handle) {
+            std::uint64_t length = 0;
+            VolumeCheck check = VolumeCheck::Matches;
+            if (recorded)
+                check = checkVolume(handle, data.integrity.volumes[number - 1], length);
+            else if (platform::fileSize(handle, length) != 0)
+                check = VolumeCheck::ReadFailed;
+            switch (check) {
+            case VolumeCheck::Matches:
+                break;
+            case VolumeCheck::WrongLength: {
+                PackageProblem problem =
+                    problemOf(Kind::Damaged, path,
+                              "is " + std::to_string(length) + " bytes; the record says " +
+                                  std::to_string(data.integrity.volumes[number - 1].length));
+                problem.separator = " ";
+                return problem;
+            }
+            case VolumeCheck::WrongContent:
+                return problemOf(Kind::Damaged, path,
+                                 "content differs from the package's record (a damaged or "
+                                 "swapped volume)");
+            case VolumeCheck::HashFailed: {
+                const std::string why = platform::sha256Unavailable();
+                return problemOf(Kind::Unreadable, path,
+                                 "cannot compute its SHA-256" + (why.empty() ? "" : ": " + why));
+            }
+            case VolumeCheck::ReadFailed:
+                return problemOf(Kind::Unreadable, path, "cannot read");
+            }
+            return PackageProblem{};
+        });
 }
 
 } // namespace orvanta

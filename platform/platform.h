@@ -147,13 +147,13 @@ std::uint32_t runCommandOnFile(const std::string& commandLine, const std::string
 std::string fromNativePath(const std::string& nativePath);
 std::string toNativePath(const std::string& path);
 
+// Whether the system's file names are UTF-8 bytes (POSIX), rather than text
+// in the ANSI code page, as the package's names are (Windows).
+bool fileNamesAreUtf8();
+
 // Upper-cases by the system's ANSI rules (CharUpperBuffA; on POSIX the
 // Windows-1252 letters).
 std::string upperCaseAnsi(const std::string& text);
-
-// The width of the terminal that standard error goes to, in columns; else
-// COLUMNS from the environment (POSIX), else 80.
-int terminalColumns();
 
 // A directory for temporary files, in the installer's path form, ending with "\".
 std::string tempDirectory();

@@ -1,5 +1,7 @@
 #include "platform/temporary_file.h"
 
+#include <algorithm>
+
 namespace orvanta::platform {
 
 namespace {
@@ -56,6 +58,23 @@ std::uint32_t TemporaryFile::create(const std::string &finalPath) {
     if (code != 0)
         handle_ = INVALID_FILE;
     return code;
+}
+
+std::uint32_t TemporaryFile::write(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    while (size > 0) {
+        const std::uint32_t piece =
+            static_cast<std::uint32_t>(std::min<std::size_t>(size, 1u << 30));
+        std::uint32_t actual = 0;
+        const std::uint32_t code = writeFile(handle_, bytes, piece, actual);
+        if (code != 0)
+            return code;
+        if (actual != piece)
+            return ERR_DISK_FULL;
+        bytes += piece;
+        size -= piece;
+    }
+    return 0;
 }
 
 std::uint32_t TemporaryFile::close() {

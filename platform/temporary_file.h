@@ -29,6 +29,9 @@ public:
     // The temporary name; empty before create succeeded.
     const std::string &path() const { return path_; }
 
+    // Writes all size bytes, in pieces the system takes at once; 0, the
+    // write's error code, or ERR_DISK_FULL when the system took fewer.
+    std::uint32_t write(const void *data, std::size_t size);
     // Closes the handle (once); 0 or the close's error code.
     std::uint32_t close();
     // Closes, then renames the file to its final name, replacing a file there

@@ -17,8 +17,11 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
         setControlText(GetDlgItem(dialog, IDC_DIRECTORY_PROMPT),
                        session->data.text(TEXT_DIRECTORY_PROMPT));
+        // A folder given in advance (/D=) replaces the package's default.
         setControlText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD),
-                       session->data.text(TEXT_DEFAULT_DIRECTORY));
+                       session->state.installDir.empty()
+                           ? session->data.text(TEXT_DEFAULT_DIRECTORY)
+                           : session->state.installDir);
         finishDialogLayout(dialog, *session, session->state.okCancelLabels, BUTTONS_BOTH);
         return FALSE;
     case WM_COMMAND:

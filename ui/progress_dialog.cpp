@@ -15,7 +15,7 @@ namespace {
 void runExtractionInDialog(HWND dialog, UiSession &session) {
     try {
         if (session.host)
-            runExtraction(session.state, session.data, *session.host);
+            runExtraction(session.state, session.data, *session.host, session.extraction);
         else
             session.state.keepGoing = 0;
     } catch (...) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "extract/extraction_run.h"
 #include "format/setup_data.h"
 #include "install/install_state.h"
 #include "ui/progress_bar.h"
@@ -38,6 +39,8 @@ struct UiSession {
     InstallState &state;
     SetupData &data;
     Host *host = nullptr; // the extraction engine's host, for the progress dialog
+    // What the progress dialog's run is asked to do and report.
+    ExtractionOptions extraction;
     MessageRequest request;
     ProgressBar bar;
     HWND progressDialog = nullptr; // while the progress dialog is open

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,13 +31,8 @@ std::string nameMatchForm(const std::string &path) {
     return path;
 }
 
-int terminalColumns() {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    const char *columns = std::getenv("COLUMNS");
-    const int given = columns != nullptr ? std::atoi(columns) : 0;
-    return given > 0 ? given : 80;
+bool fileNamesAreUtf8() {
+    return true;
 }
 
 std::vector<std::string> namesIgnoringCase(const std::string &path) {

@@ -16,11 +16,8 @@ std::string nameMatchForm(const std::string &path) {
     return upperCaseAnsi(path);
 }
 
-int terminalColumns() {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
-        return info.srWindow.Right - info.srWindow.Left + 1;
-    return 80;
+bool fileNamesAreUtf8() {
+    return false;
 }
 
 std::vector<std::string> namesIgnoringCase(const std::string &path) {

@@ -280,8 +280,8 @@ toml_string() {
 
 # --- the installer ------------------------------------------------------------
 
-start_setup() { # PKGDIR
-    (cd "$1" && exec "$E2E_WINE" SETUP.EXE) >"$E2E_WORK/setup.log" 2>&1 &
+start_setup() { # PKGDIR [ARGUMENT...]: Wine joins the arguments with blanks
+    (cd "$1" && exec "$E2E_WINE" SETUP.EXE "${@:2}") >"$E2E_WORK/setup.log" 2>&1 &
     E2E_SETUP_PID=$!
     log "SETUP.EXE started"
 }
@@ -309,6 +309,33 @@ start_past_main() {
     start_setup "$1"
     wait_for 30000 "MAIN dialog" -i 104 "${TEXT[dialogCaption]}"
     drv key -i 104 "${TEXT[dialogCaption]}" RETURN || fail "cannot press Enter in MAIN"
+}
+
+# no_installer_window: fails when a window of the installer is on screen:
+# the backdrop, a dialog with the package's caption, or a "Setup" box.
+no_installer_window() {
+    local windows
+    windows=$(drv list) || fail "driver: list failed"
+    if grep -E "OrvantaSetup|${TEXT[dialogCaption]}|${TEXT[progressCaption]}| Setup\$" \
+        <<<"$windows"; then
+        fail "a window of the installer is on screen"
+    fi
+}
+
+# run_silent PKGDIR TIMEOUT_S ARGUMENT...: runs SETUP.EXE with the arguments
+# and checks, while it runs, that it shows no window; SETUP_STATUS as
+# wait_setup leaves it.
+run_silent() {
+    local dir=$1 timeout=$2
+    shift 2
+    start_setup "$dir" "$@"
+    local deadline=$(($(date +%s) + timeout))
+    while setup_running; do
+        no_installer_window
+        [ "$(date +%s)" -lt "$deadline" ] || fail "SETUP.EXE $* is still running after $timeout s"
+        sleep 0.2
+    done
+    wait_setup 5
 }
 
 setup_running() { [ -n "$E2E_SETUP_PID" ] && kill -0 "$E2E_SETUP_PID" 2>/dev/null; }

@@ -246,6 +246,95 @@ TEST(InstallerSequence, OutcomeTable) {
     }
 }
 
+struct PresetCase {
+    const char *what;
+    std::function<void(InstallState &, ScriptedUi &)> script;
+    std::vector<std::string> events; // after backdrop and load; "$" = the install dir
+    InstallerEnd end;
+};
+
+TEST(InstallerSequence, AnswersGivenInAdvanceAndHowItEnded) {
+    const PresetCase cases[] = {
+        {"no program folder: GROUP is not shown, the run question still is",
+         [](InstallState &state, ScriptedUi &ui) {
+             state.folderRefused = true;
+             ui.answers = {false};
+         },
+         {"dialog Main", "dialog Progress", RUN_QUESTION},
+         InstallerEnd::Installed},
+        {"a folder name given: GROUP starts from it",
+         [](InstallState &state, ScriptedUi &) { state.presetFolder = "Other"; },
+         {"dialog Main", "dialog Progress", "dialog Group", "folder Other", RUN_QUESTION},
+         InstallerEnd::Installed},
+        {"run without asking: no run question, the launch",
+         [](InstallState &state, ScriptedUi &) {
+             state.runWithoutAsking = true;
+             state.folderRefused = true;
+         },
+         {"dialog Main", "dialog Progress", "launch $\\HELLO.EXE"},
+         InstallerEnd::Installed},
+        {"run without asking, main program never reached: nothing started",
+         [](InstallState &state, ScriptedUi &ui) {
+             state.runWithoutAsking = true;
+             ui.progressReachesMainProgram = false;
+         },
+         {"dialog Main", "dialog Progress", "dialog Group", "folder Orvanta Apps"},
+         InstallerEnd::Installed},
+        {"MAIN cancelled",
+         [](InstallState &, ScriptedUi &ui) { ui.mainDialog.result = 0; },
+         {"dialog Main"},
+         InstallerEnd::DirectoryNotChosen},
+        {"MAIN template missing",
+         [](InstallState &, ScriptedUi &ui) { ui.mainDialog.missing = true; },
+         {"dialog Main", TERMINATED},
+         InstallerEnd::TemplateMissing},
+        {"PROGRESS ended unfinished",
+         [](InstallState &, ScriptedUi &ui) { ui.progressDialog.result = 0; },
+         {"dialog Main", "dialog Progress", TERMINATED},
+         InstallerEnd::ExtractionUnfinished},
+        {"GROUP template missing",
+         [](InstallState &, ScriptedUi &ui) { ui.groupDialog.missing = true; },
+         {"dialog Main", "dialog Progress", "dialog Group", TERMINATED},
+         InstallerEnd::TemplateMissing},
+        {"setup data not loadable",
+         [](InstallState &, ScriptedUi &ui) { ui.loadResult = 2; },
+         {"error: " + std::string(UNABLE_TO_ACCESS_SETUP_DATA)},
+         InstallerEnd::SetupDataUnreadable},
+        {"no backdrop",
+         [](InstallState &, ScriptedUi &ui) { ui.backdropCreated = false; },
+         {},
+         InstallerEnd::NoWindow},
+        {"decoder exception",
+         [](InstallState &, ScriptedUi &ui) { ui.progressThrows = true; },
+         {"dialog Main", "dialog Progress", "error: Out of memory for the decoder tables."},
+         InstallerEnd::Exception},
+    };
+    for (const PresetCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        InstallState state;
+        SetupData data;
+        ScriptedUi ui(state, data, dir);
+        c.script(state, ui);
+        InstallerRun run;
+        runInstaller(state, data, ui, &run);
+        EXPECT_EQ(run.end, c.end);
+
+        std::vector<std::string> expected = {"backdrop 1024x768"};
+        if (ui.backdropCreated)
+            expected.push_back("load");
+        else
+            expected.push_back("error: " + std::string(UNABLE_TO_INITIALIZE));
+        for (std::string event : c.events) {
+            const auto mark = event.find('$');
+            if (mark != std::string::npos)
+                event.replace(mark, 1, dir.path());
+            expected.push_back(event);
+        }
+        EXPECT_EQ(ui.events, expected);
+    }
+}
+
 TEST(InstallerSequence, FolderAndLaunchComeBeforeTheStagingFileGoes) {
     TempDir dir;
     InstallState state;
