@@ -346,11 +346,7 @@ std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fau
         const std::uint32_t blockOffset = readBlock(reader, data, refusal);
         if (!reader.failed() && !refusal.refused()) {
             readIntegrity(handle, blockOffset, data);
-            // Only the tools read it so far: the installer that makes an
-            // uninstaller from it is still to come, and it costs the stub
-            // about a kilobyte.
-            if constexpr (Strict)
-                readUninstallRecord(handle, blockOffset, data.uninstall);
+            readUninstallRecord(handle, blockOffset, data.uninstall);
         }
     } catch (const std::bad_alloc &) {
         // Memory for a row or a string that cannot be had ends the load like

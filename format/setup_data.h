@@ -84,8 +84,7 @@ struct SetupData {
     // digest per volume (volumeCount, at least one) and one CRC per row,
     // which are then on the rows too.
     IntegrityRecord integrity;
-    // Read after the block by the strict load (the tools'): present when the
-    // package makes an uninstaller.
+    // Read after the block: present when the package makes an uninstaller.
     UninstallRecord uninstall;
 
     SetupData() = default;

@@ -1,7 +1,6 @@
 #include "install/removal_plan.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "platform/paths.h"
@@ -40,9 +39,14 @@ public:
         for (const UninstallLogEntry &entry : log_.entries)
             if (entry.kind == Kind::Folder || entry.kind == Kind::MenuFolder)
                 folders.push_back(&entry);
-        std::stable_sort(folders.begin(), folders.end(), [](const auto *a, const auto *b) {
-            return depthOf(a->path) > depthOf(b->path);
-        });
+        // Deepest first, in log order within a depth. (Not std::stable_sort:
+        // its temporary buffer stops GCC 12's link-time optimiser in the
+        // installer's build with an internal error.)
+        std::sort(folders.begin(), folders.end(),
+                  [](const UninstallLogEntry *a, const UninstallLogEntry *b) {
+                      const std::size_t depthA = depthOf(a->path), depthB = depthOf(b->path);
+                      return depthA != depthB ? depthA > depthB : a < b;
+                  });
         for (const UninstallLogEntry *folder : folders)
             removeFolder(*folder);
         if (!outcome_.kept.empty())
@@ -67,7 +71,7 @@ private:
     // Every level below its root, the entry's own last, must be no link:
     // one planted on the way would lead the removal elsewhere.
     bool checkWays() {
-        std::map<std::string, HostKind> seen;
+        std::set<std::string> seen; // levels found to be no link
         for (const UninstallLogEntry &entry : log_.entries) {
             const std::string root = rootOf(entry);
             if (root.empty()) {
@@ -80,13 +84,13 @@ private:
                 end = entry.path.find('\\', end + 1);
                 const std::string level = joinPath(root, entry.path.substr(0, end));
                 const std::string key = platform::upperCaseAnsi(level);
-                auto found = seen.find(key);
-                if (found == seen.end())
-                    found = seen.emplace(key, host_.kindOf(level)).first;
-                if (found->second == HostKind::Link) {
+                if (seen.count(key))
+                    continue;
+                if (host_.kindOf(level) == HostKind::Link) {
                     refuse(level + " is a link or junction");
                     return false;
                 }
+                seen.insert(key);
             } while (end != std::string::npos);
         }
         return true;

@@ -1,6 +1,6 @@
 #include "install/uninstall_entry.h"
 
-#include <cstdio>
+#include <cstddef>
 
 #include "platform/paths.h"
 
@@ -14,6 +14,13 @@ RegistryValue text(const char *name, const std::string &value) {
 
 RegistryValue dword(const char *name, std::uint32_t value) {
     return RegistryValue{name, true, "", value};
+}
+
+// value in decimal with at least width digits (no printf: the installer
+// links none).
+std::string digits(int value, std::size_t width) {
+    std::string text = std::to_string(value < 0 ? 0 : value);
+    return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
 }
 
 } // namespace
@@ -43,9 +50,8 @@ std::vector<RegistryValue> uninstallEntryValues(const UninstallRecord &record,
     const std::uint64_t kib = (facts.installedBytes + 1023) / 1024;
     values.push_back(
         dword("EstimatedSize", kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kib)));
-    char date[40]; // room for any int, so that no truncation warning applies
-    std::snprintf(date, sizeof date, "%04d%02d%02d", facts.year, facts.month, facts.day);
-    values.push_back(text("InstallDate", date));
+    values.push_back(
+        text("InstallDate", digits(facts.year, 4) + digits(facts.month, 2) + digits(facts.day, 2)));
     values.push_back(dword("NoModify", 1));
     values.push_back(dword("NoRepair", 1));
     return values;

@@ -267,6 +267,12 @@ TEST_F(PackageWriterTest, UninstallRecordSitsBeforeTheIntegrityRecord) {
     for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
         EXPECT_EQ(data.uninstall.text(which), withRecord.uninstall.text(which));
 
+    // The installer's own load reads it as well: it makes the uninstaller.
+    SetupData installerView;
+    ASSERT_EQ(loadSetupDataFrom(withResult.setupPath, installerView), 0);
+    EXPECT_EQ(installerView.uninstall.state, UninstallRecordState::Present);
+    EXPECT_EQ(installerView.uninstall.text(UNINSTALL_ID), withRecord.uninstall.text(UNINSTALL_ID));
+
     SetupData plainData;
     ASSERT_FALSE(loadSetupDataStrictly(plainResult.setupPath, plainData));
     EXPECT_EQ(plainData.uninstall.state, UninstallRecordState::Absent);
