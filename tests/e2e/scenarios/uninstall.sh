@@ -91,6 +91,13 @@ check_eq "$SETUP_STATUS" 0 "exit status of UninstallString"
 [ ! -e "$programs/$folder" ] || fail "the program folder stayed"
 [ -d "$base" ] || fail "the removal took the folder above the installation folder"
 check_eq "$(reg_value "$key" DisplayName)" "" "entry after the removal"
+# The running uninstaller's file waits in a folder of its own in the
+# temporary folder, which RunOnce removes at the next logon.
+parked=$(find "$WINEPREFIX/drive_c/users" -path '*Temp/OrvantaUninstall-*/UNINSTALL.EXE' | head -n1)
+[ -n "$parked" ] || fail "the uninstaller's file is not in the temporary folder"
+parked_folder=$(basename "$(dirname "$parked")")
+run_once=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce' "$parked_folder")
+[[ $run_once == *"rd /s /q "*"$parked_folder"* ]] || fail "RunOnce: $run_once"
 
 # No: nothing is removed, status 3.
 run_silent "$PKG_DIR" 120 /S
@@ -118,6 +125,45 @@ for line in "kept $install_win\\README.TXT (changed since it was installed)" \
 done
 check_eq "$(reg_value "$key" DisplayName)" "" "entry after the quiet removal"
 [ ! -e "$programs/$folder" ] || fail "the program folder stayed after the quiet removal"
+
+# An upgrade: version 1 in a folder of the user's choice, then version 2 of
+# the same id with one file more and one fewer. MAIN offers the first
+# folder, the entry is version 2's, and one removal takes both away.
+rm -rf "$base"
+other_win="$base_win\\Elsewhere"
+other=$(unixpath "$other_win")
+run_silent "$PKG_DIR" 120 /S "/D=$other_win"
+check_eq "$SETUP_STATUS" 0 "exit status of version 1"
+printf 'new in version 2\r\n' >"$E2E_WORK/src/NEW.TXT"
+PKG_UNINSTALL=('id = "OrvantaE2E"' 'displayName = "Orvanta E2E 2.0"' 'version = "2.0.0"')
+PKG_FILES=(
+    "$E2E_HELLO||HELLO.EXE"
+    "$E2E_WORK/src/BLOB.BIN|data\\deep|BLOB.BIN"
+    "$E2E_WORK/src/NEW.TXT|data|NEW.TXT"
+)
+make_package
+start_setup "$PKG_DIR"
+wait_for 30000 "MAIN dialog" -i 104 "$caption"
+check_eq "$(control_text -i 104 "$caption" 104)" "$other_win" "MAIN field of an upgrade"
+drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
+wait_for 120000 "GROUP dialog" -i 102 "$caption"
+drv press -i 102 "$caption" 1
+wait_for 30000 "run question" -i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption"
+drv press -i 101 -x 102 "$caption" 2
+wait_setup 60
+check_eq "$SETUP_STATUS" 0 "exit status of version 2"
+check_installed "$other"
+[ -f "$other/README.TXT" ] || fail "version 1's README.TXT is gone"
+[ ! -e "$install_dir" ] || fail "version 2 went to the package's folder"
+check_eq "$(reg_value "$key" DisplayVersion)" "REG_SZ 2.0.0" "DisplayVersion after the upgrade"
+check_eq "$(reg_value "$key" DisplayName)" "REG_SZ Orvanta E2E 2.0" "DisplayName after the upgrade"
+check_eq "$(reg_value "$key" Publisher)" "" "Publisher after an upgrade without one"
+start_program "$other_win\\UNINSTALL.EXE" /UNINSTALL /S
+wait_setup 60
+check_eq "$SETUP_STATUS" 0 "exit status of removing both versions"
+[ ! -e "$other" ] || fail "left after removing both versions: $(cd "$other" && find .)"
+check_eq "$(reg_value "$key" DisplayName)" "" "entry after removing both versions"
+[ ! -e "$programs/$folder" ] || fail "the program folder stayed after removing both versions"
 
 # Without [uninstall] the installation is what it always was.
 rm -rf "$base"
