@@ -87,7 +87,13 @@ bool parkOwnFile(const std::string &self, const std::string &installDir, SetupLo
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, RUN_ONCE_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        const std::string command = "cmd.exe /c rd /s /q \"" + folder + "\"";
+        // The system's own cmd.exe by its full path: RunOnce starts the
+        // command with whatever current folder the logon has.
+        char system[MAX_PATH + 1] = {};
+        const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+        const std::string shell =
+            length > 0 && length <= MAX_PATH ? joinPath(system, "cmd.exe") : std::string("cmd.exe");
+        const std::string command = "\"" + shell + "\" /c rd /s /q \"" + folder + "\"";
         const std::string name = fileNamePart(folder);
         RegSetValueExA(key, name.c_str(), 0, REG_SZ,
                        reinterpret_cast<const BYTE *>(command.c_str()),
