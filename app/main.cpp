@@ -16,7 +16,6 @@
 #include "app/single_instance.h"
 #include "app/uninstall_mode.h"
 #include "app/win32_installer_ui.h"
-#include "app/win32_uninstaller_setup.h"
 #include "extract/setup_status.h"
 #include "install/installer_sequence.h"
 #include "install/package_identity.h"
@@ -25,6 +24,7 @@
 #include "platform/library_search.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "shell/win32_uninstaller_setup.h"
 
 namespace {
 

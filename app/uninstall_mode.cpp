@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/win32_uninstaller_setup.h"
 #include "format/setup_data.h"
 #include "install/removal_plan.h"
 #include "install/setup_switches.h"
@@ -14,6 +13,7 @@
 #include "install/uninstaller_setup.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "shell/win32_uninstaller_setup.h"
 
 namespace orvanta {
 

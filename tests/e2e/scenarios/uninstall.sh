@@ -165,6 +165,25 @@ check_eq "$SETUP_STATUS" 0 "exit status of removing both versions"
 check_eq "$(reg_value "$key" DisplayName)" "" "entry after removing both versions"
 [ ! -e "$programs/$folder" ] || fail "the program folder stayed after removing both versions"
 
+# orvanta install makes the same uninstaller and entry, unless --no-uninstall.
+tool_win="$base_win\\Tool"
+tool=$(unixpath "$tool_win")
+"$E2E_WINE" "$E2E_ORVANTA_EXE" install "$(winpath "$PKG_DIR/SETUP.EXE")" -d "$tool_win" \
+    --no-group >"$E2E_WORK/install.out" 2>&1 || fail "orvanta install: $(cat "$E2E_WORK/install.out")"
+cmp -s "$PKG_DIR/SETUP.EXE" "$tool/UNINSTALL.EXE" || fail "orvanta install: no copy of SETUP.EXE"
+check_eq "$(reg_value "$key" InstallLocation)" "REG_SZ $tool_win" "InstallLocation of orvanta install"
+# orvanta uninstall ID -q runs the entry's uninstaller and ends with its status.
+status=0
+"$E2E_WINE" "$E2E_ORVANTA_EXE" uninstall OrvantaE2E -q >"$E2E_WORK/uninstall.out" 2>&1 || status=$?
+check_eq "$status" 0 "exit status of orvanta uninstall OrvantaE2E -q"
+[ ! -e "$tool" ] || fail "left after removing what orvanta install made: $(cd "$tool" && find .)"
+"$E2E_WINE" "$E2E_ORVANTA_EXE" install "$(winpath "$PKG_DIR/SETUP.EXE")" -d "$tool_win" \
+    --no-group --no-uninstall >"$E2E_WORK/install.out" 2>&1 ||
+    fail "orvanta install --no-uninstall: $(cat "$E2E_WORK/install.out")"
+[ ! -e "$tool/UNINSTALL.EXE" ] && [ ! -e "$tool/UNINSTALL.LOG" ] ||
+    fail "orvanta install --no-uninstall made an uninstaller"
+check_eq "$(reg_value "$key" DisplayName)" "" "entry after orvanta install --no-uninstall"
+
 # Without [uninstall] the installation is what it always was.
 rm -rf "$base"
 PKG_UNINSTALL=()

@@ -1,4 +1,4 @@
-#include "app/win32_uninstaller_setup.h"
+#include "shell/win32_uninstaller_setup.h"
 
 #include <windows.h>
 
