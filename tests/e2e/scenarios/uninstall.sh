@@ -109,6 +109,23 @@ check_eq "$SETUP_STATUS" 3 "exit status after No"
 check_installed "$install_dir"
 check_eq "$(reg_value "$key" DisplayName)" "REG_SZ $name" "entry after No"
 
+# A log with an entry that leads outside removes nothing and says why.
+cp "$install_dir/UNINSTALL.LOG" "$E2E_WORK/UNINSTALL.LOG"
+printf 'file\t..\\outside.txt\t5\t00000000\r\n' >>"$install_dir/UNINSTALL.LOG"
+printf 'x\r\n' >"$base/outside.txt"
+refused_log_win="$base_win\\refused.log"
+start_program "$uninstaller_win" /UNINSTALL /S "/LOG=$refused_log_win"
+wait_setup 60
+check_eq "$SETUP_STATUS" 2 "exit status of a log that leads outside"
+[ -f "$base/outside.txt" ] || fail "a log entry outside the folder removed outside.txt"
+check_installed "$install_dir"
+check_eq "$(reg_value "$key" DisplayName)" "REG_SZ $name" "entry after a refused log"
+grep -qF 'nothing removed: ' "$(unixpath "$refused_log_win")" &&
+    grep -qF '..\outside.txt' "$(unixpath "$refused_log_win")" ||
+    fail "the refusal does not say why: $(cat "$(unixpath "$refused_log_win")")"
+cp "$E2E_WORK/UNINSTALL.LOG" "$install_dir/UNINSTALL.LOG"
+rm -f "$base/outside.txt"
+
 # QuietUninstallString with an edited file and one of the user's own.
 printf 'my note\r\n' >>"$install_dir/README.TXT"
 printf 'mine\r\n' >"$install_dir/data/deep/MINE.TXT"
