@@ -100,15 +100,19 @@ private:
         outcome_.kept.push_back(KeptItem{path, why, error});
     }
 
+    void keepForError(const std::string &path, std::uint32_t error) {
+        keep(path,
+             error == platform::ERR_SHARING_VIOLATION ? KeptItem::Why::InUse
+                                                      : KeptItem::Why::Failed,
+             error);
+    }
+
     void deleteAndCount(const std::string &path) {
         const std::uint32_t error = host_.deleteFile(path);
         if (error == 0)
             outcome_.removed.push_back(path);
         else
-            keep(path,
-                 error == platform::ERR_SHARING_VIOLATION ? KeptItem::Why::InUse
-                                                          : KeptItem::Why::Failed,
-                 error);
+            keepForError(path, error);
     }
 
     void removeFile(const UninstallLogEntry &entry) {
@@ -121,8 +125,9 @@ private:
         if (entry.kind == Kind::File) {
             std::uint64_t size = 0;
             std::uint32_t crc = 0;
-            if (!host_.digestOf(path, size, crc))
-                return keep(path, KeptItem::Why::Failed);
+            // A program that writes to the file keeps it from being read.
+            if (const std::uint32_t error = host_.digestOf(path, size, crc); error != 0)
+                return keepForError(path, error);
             if (size != entry.size || crc != entry.crc)
                 return keep(path, KeptItem::Why::Changed);
         }

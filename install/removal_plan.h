@@ -23,8 +23,10 @@ public:
     virtual ~RemovalHost() = default;
     // What is at path now. A link is reported as Link whatever it leads to.
     virtual Kind kindOf(const std::string &path) = 0;
-    // Size and CRC-32 of a file's content; false when it cannot be read.
-    virtual bool digestOf(const std::string &path, std::uint64_t &size, std::uint32_t &crc) = 0;
+    // Size and CRC-32 of a file's content: 0, or the system's error code
+    // (a sharing violation when another program holds it open for writing).
+    virtual std::uint32_t digestOf(const std::string &path, std::uint64_t &size,
+                                   std::uint32_t &crc) = 0;
     // 0, or the system's error code.
     virtual std::uint32_t deleteFile(const std::string &path) = 0;
     virtual std::uint32_t removeFolder(const std::string &path) = 0;
@@ -44,7 +46,7 @@ struct KeptItem {
     enum class Why {
         Changed, // a recorded file whose size or CRC-32 differs, or that is no longer a file
         Added,   // not recorded: the user's
-        InUse,   // could not be deleted: another program has it open
+        InUse,   // could not be read or deleted: another program has it open
         Failed,  // could not be deleted or read for another reason (error)
     };
     std::string path; // full path; a folder ends with "\"

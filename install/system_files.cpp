@@ -22,36 +22,34 @@ bool SystemSurvey::fileExists(const std::string &path) {
 }
 
 bool SystemSurvey::digestOf(const std::string &path, std::uint64_t &size, std::uint32_t &crc) {
+    return fileDigest(path, size, crc) == 0;
+}
+
+std::uint32_t SystemRemovalHost::digestOf(const std::string &path, std::uint64_t &size,
+                                          std::uint32_t &crc) {
     return fileDigest(path, size, crc);
 }
 
-bool SystemRemovalHost::digestOf(const std::string &path, std::uint64_t &size, std::uint32_t &crc) {
-    return fileDigest(path, size, crc);
-}
-
-bool fileDigest(const std::string &path, std::uint64_t &size, std::uint32_t &crc) {
+std::uint32_t fileDigest(const std::string &path, std::uint64_t &size, std::uint32_t &crc) {
     platform::FileHandle handle = platform::INVALID_FILE;
-    if (platform::openFile(path, platform::Access::Read, platform::Share::Read,
-                           platform::Disposition::OpenExisting, handle) != 0)
-        return false;
+    std::uint32_t error = platform::openFile(path, platform::Access::Read, platform::Share::Read,
+                                             platform::Disposition::OpenExisting, handle);
+    if (error != 0)
+        return error;
     std::vector<unsigned char> buffer(64 * 1024);
     size = 0;
     crc = 0;
-    bool read = true;
     for (;;) {
         std::uint32_t got = 0;
-        if (platform::readFile(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                               got) != 0) {
-            read = false;
-            break;
-        }
-        if (got == 0)
+        error = platform::readFile(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
+                                   got);
+        if (error != 0 || got == 0)
             break;
         crc = crc32Update(crc, buffer.data(), got);
         size += got;
     }
     platform::closeFile(handle);
-    return read;
+    return error;
 }
 
 RemovalHost::Kind SystemRemovalHost::kindOf(const std::string &path) {

@@ -12,8 +12,8 @@
 
 namespace orvanta {
 
-// Size and CRC-32 of a file's content; false when it cannot be read.
-bool fileDigest(const std::string &path, std::uint64_t &size, std::uint32_t &crc);
+// Size and CRC-32 of a file's content: 0, or the system's error code.
+std::uint32_t fileDigest(const std::string &path, std::uint64_t &size, std::uint32_t &crc);
 // What is at path: Missing, File, Folder, or Link for a symbolic link or
 // reparse point (whatever it leads to).
 RemovalHost::Kind pathKind(const std::string &path);
@@ -29,7 +29,8 @@ public:
 
 class SystemRemovalHost : public RemovalHost {
 public:
-    bool digestOf(const std::string &path, std::uint64_t &size, std::uint32_t &crc) override;
+    std::uint32_t digestOf(const std::string &path, std::uint64_t &size,
+                           std::uint32_t &crc) override;
     Kind kindOf(const std::string &path) override;
     std::uint32_t deleteFile(const std::string &path) override;
     std::uint32_t removeFolder(const std::string &path) override;

@@ -41,13 +41,16 @@ public:
         const auto found = nodes.find(key(path));
         return found == nodes.end() ? Kind::Missing : found->second.kind;
     }
-    bool digestOf(const std::string &path, std::uint64_t &size, std::uint32_t &crc) override {
+    std::uint32_t digestOf(const std::string &path, std::uint64_t &size,
+                           std::uint32_t &crc) override {
         const auto found = nodes.find(key(path));
-        if (found == nodes.end() || unreadable.count(key(path)))
-            return false;
+        if (found == nodes.end())
+            return platform::ERR_FILE_NOT_FOUND;
+        if (const auto error = unreadable.find(key(path)); error != unreadable.end())
+            return error->second;
         size = found->second.content.size();
         crc = crc32Update(0, found->second.content.data(), found->second.content.size());
-        return true;
+        return 0;
     }
     std::uint32_t deleteFile(const std::string &path) override {
         if (inUse.count(key(path)))
@@ -79,8 +82,8 @@ public:
     }
 
     std::map<std::string, Node> nodes;
-    std::set<std::string> inUse;
-    std::set<std::string> unreadable;
+    std::set<std::string> inUse;                     // open without delete sharing
+    std::map<std::string, std::uint32_t> unreadable; // the error its reading meets
     std::vector<std::string> changes;
 
 private:
@@ -206,8 +209,13 @@ TEST(RemovalPlan, ChangedAddedAndInUseAreKeptAndNamed) {
          [](Installation &s) { s.files.inUse.insert("C:\\APP\\BIN\\HELLO.EXE"); },
          {{APP + "\\BIN\\HELLO.EXE", Why::InUse}}},
         {"a file that cannot be read",
-         [](Installation &s) { s.files.unreadable.insert("C:\\APP\\README.TXT"); },
+         [](Installation &s) { s.files.unreadable["C:\\APP\\README.TXT"] = 5; },
          {{APP + "\\README.TXT", Why::Failed}}},
+        {"a file another program writes to, which cannot even be read",
+         [](Installation &s) {
+             s.files.unreadable["C:\\APP\\README.TXT"] = platform::ERR_SHARING_VIOLATION;
+         },
+         {{APP + "\\README.TXT", Why::InUse}}},
         {"the uninstaller in use",
          [](Installation &s) { s.files.inUse.insert("C:\\APP\\UNINSTALL.EXE"); },
          {{APP + "\\UNINSTALL.EXE", Why::InUse}}},
