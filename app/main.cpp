@@ -14,6 +14,7 @@
 
 #include "app/silent_win32_ui.h"
 #include "app/single_instance.h"
+#include "app/uninstall_mode.h"
 #include "app/win32_installer_ui.h"
 #include "extract/setup_status.h"
 #include "install/installer_sequence.h"
@@ -23,6 +24,7 @@
 #include "platform/library_search.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "shell/win32_uninstaller_setup.h"
 
 namespace {
 
@@ -53,10 +55,15 @@ int install(HINSTANCE instance, const SetupSwitches &switches, SetupLog &log) {
     // Only one run of a package at a time. A package that cannot be read is
     // left to the sequence, which says so.
     std::string identity;
+    std::string earlierLocation;
     {
         SetupData probe;
-        if (loadSetupData(probe) == 0)
+        if (loadSetupData(probe) == 0) {
             identity = packageIdentity(probe);
+            // An upgrade offers the folder of the installation it replaces.
+            if (probe.uninstall.state == UninstallRecordState::Present)
+                earlierLocation = recordedInstallLocation(probe.uninstall.text(UNINSTALL_ID));
+        }
     }
     std::unique_ptr<SingleInstance> single;
     if (!identity.empty()) {
@@ -72,8 +79,12 @@ int install(HINSTANCE instance, const SetupSwitches &switches, SetupLog &log) {
     InstallState state;
     SetupData data;
     answerInAdvance(switches, state);
+    if (state.installDir.empty())
+        state.installDir = earlierLocation;
+    Win32UninstallerSetup uninstaller(platform::moduleFileName(), &log);
     InstallerRun run;
     run.log = &log;
+    run.watcher = &uninstaller;
     ExtractionReport report;
     int exitCode = 0;
     if (switches.silent) {
@@ -118,7 +129,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         if (!parse.switches.silent)
             MessageBoxA(nullptr, (parse.error + "\n\n" + setupSwitchesHelp()).c_str(), "Setup",
                         MB_ICONERROR);
-        return statusCode(SetupStatus::BadCommandLine);
+        return parse.switches.uninstall ? REMOVAL_BAD_SWITCH
+                                        : statusCode(SetupStatus::BadCommandLine);
     }
     const SetupSwitches &switches = parse.switches;
     if (switches.help) {
@@ -127,6 +139,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
 
     SetupLog log;
+    if (switches.uninstall) {
+        // Only a log asked for: the temporary folder is no place for one
+        // more file after a removal.
+        if (!switches.logFile.empty())
+            log.open(switches.logFile);
+        try {
+            return runUninstall(switches.silent, log);
+        } catch (const std::exception &failure) {
+            logLine(&log, std::string("error: ") + failure.what());
+            if (!switches.silent)
+                MessageBoxA(nullptr, failure.what(), "Setup", MB_ICONERROR);
+            return REMOVAL_REFUSED;
+        }
+    }
     try {
         openLog(switches, log);
         logLine(&log, "setup " + platform::moduleFileName() + " " + commandLine);

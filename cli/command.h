@@ -35,6 +35,7 @@ void addListCommand(CLI::App &parent, int &exitStatus);
 void addTestCommand(CLI::App &parent, int &exitStatus);
 void addExtractCommand(CLI::App &parent, int &exitStatus);
 void addInstallCommand(CLI::App &parent, int &exitStatus);
+void addUninstallCommand(CLI::App &parent, int &exitStatus);
 void addLzhufCommand(CLI::App &parent, int &exitStatus);
 
 } // namespace orvanta::cli

@@ -1,8 +1,10 @@
-// orvanta install PKG [-d DIR] [--group NAME | --no-group] [--run]: an
-// unattended installation on Windows. The installer's own steps without its
-// windows: the folder made level by level, the staging file, the extraction,
-// the program folder with a shortcut per program, and the launch of the main
-// program when asked for. setup.exe /S does the same from the package itself.
+// orvanta install PKG [-d DIR] [--group NAME | --no-group] [--run]
+// [--no-uninstall]: an unattended installation on Windows. The installer's
+// own steps without its windows: the folder made level by level, the staging
+// file, the extraction, the program folder with a shortcut per program, the
+// uninstaller and its entry for a package with an uninstall record, and the
+// launch of the main program when asked for. setup.exe /S does the same from
+// the package itself.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,11 +15,13 @@
 #include "cli/package_support.h"
 #include "install/installer_sequence.h"
 #include "install/shortcut_plan.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
 #include "shell/program_folder.h"
 #include "shell/program_launch.h"
+#include "shell/win32_uninstaller_setup.h"
 #endif
 
 namespace orvanta::cli {
@@ -31,6 +35,7 @@ struct InstallArguments {
     bool groupGiven = false; // else the package's folder name
     bool noGroup = false;
     bool run = false;
+    bool noUninstall = false;
 };
 
 #ifdef _WIN32
@@ -111,6 +116,17 @@ int runInstall(const InstallArguments &arguments) {
     std::string folder;
     const bool programFolder = settleProgramFolder(arguments, data, folder);
 
+    // As setup.exe: what is there before is surveyed, so that the log
+    // records only what this installation makes.
+    std::unique_ptr<Win32UninstallerSetup> uninstaller;
+    if (!arguments.noUninstall && data.uninstall.state == UninstallRecordState::Present) {
+        uninstaller = std::make_unique<Win32UninstallerSetup>(loaded.setupPath, nullptr);
+        InstallState before;
+        before.installDir = directory;
+        before.programFolder = folder;
+        uninstaller->beforeFiles(before, data);
+    }
+
     InstallState state;
     extractInto(loaded, directory, settings, state);
     state.programFolder = folder;
@@ -119,8 +135,21 @@ int runInstall(const InstallArguments &arguments) {
         countOf(static_cast<unsigned long long>(std::max(data.entryCount, 0)), "file").c_str(),
         arguments.package.c_str());
 
-    if (programFolder)
+    if (programFolder) {
+        if (uninstaller)
+            uninstaller->beforeProgramFolder(state, data);
         makeProgramFolder(state, data);
+    }
+    if (uninstaller) {
+        uninstaller->installed(state, data);
+        if (!uninstaller->registered())
+            throw CommandError{uninstaller->problem() +
+                                   " (the files are installed, without an uninstaller)",
+                               EXIT_FAILURE_GENERAL};
+        std::printf("%s: uninstaller, and the entry HKEY_CURRENT_USER\\%s\n",
+                    joinPath(state.installDir, UNINSTALLER_NAME).c_str(),
+                    uninstallKeyPath(data.uninstall).c_str());
+    }
 
     if (arguments.run) {
         if (state.mainProgramPath.empty()) {
@@ -164,6 +193,9 @@ void addInstallCommand(CLI::App &parent, int &exitStatus) {
         command->add_flag("--no-group", arguments->noGroup, "make no program folder");
     group->excludes(noGroup);
     command->add_flag("--run", arguments->run, "start the package's main program at the end");
+    command->add_flag("--no-uninstall", arguments->noUninstall,
+                      "make no uninstaller and no entry among the installed programs, also for "
+                      "a package that asks for them");
     command->callback([arguments, group, &exitStatus] {
         arguments->groupGiven = group->count() > 0;
         exitStatus = runInstall(*arguments);

@@ -1,4 +1,5 @@
-// orvanta list PKG [--json]: the header, texts and file table of a package.
+// orvanta list PKG [--json]: the header, texts and file table of a package;
+// orvanta list UNINSTALL.LOG [--json]: what an uninstall log records.
 
 #include <cstdio>
 #include <memory>
@@ -6,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/package_support.h"
 #include "format/codepage.h"
+#include "install/uninstall_log.h"
 #include "pack/setup_block_writer.h"
 #include "package/package_check.h"
 #include "platform/platform.h"
@@ -39,6 +41,45 @@ Signature signatureOf(const std::string &setupPath) {
     return signature;
 }
 
+// The uninstall record as a JSON value: null without one.
+std::string uninstallJson(const UninstallRecord &record) {
+    switch (record.state) {
+    case UninstallRecordState::Absent:
+        return "null";
+    case UninstallRecordState::Damaged:
+        return "{\"damaged\": " + jsonString(record.problem) + "}";
+    case UninstallRecordState::NewerVersion:
+        return "{\"recordVersion\": " + std::to_string(record.version) + "}";
+    case UninstallRecordState::Present:
+        break;
+    }
+    std::string out = "{\"recordVersion\": " + std::to_string(record.version);
+    for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
+        out += std::string(", ") + jsonString(uninstallTextKey(which)) + ": " +
+               jsonString(windows1252ToUtf8(record.text(which)));
+    return out + "}";
+}
+
+void printUninstall(const UninstallRecord &record) {
+    switch (record.state) {
+    case UninstallRecordState::Absent:
+        return;
+    case UninstallRecordState::Damaged:
+        std::printf("uninstall         damaged (%s)\n", record.problem);
+        return;
+    case UninstallRecordState::NewerVersion:
+        std::printf("uninstall         a record of version %u, newer than this tool reads\n",
+                    record.version);
+        return;
+    case UninstallRecordState::Present:
+        break;
+    }
+    std::printf("uninstall\n");
+    for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
+        std::printf("  %-15s %s\n", uninstallTextKey(which),
+                    printable(windows1252ToUtf8(record.text(which))).c_str());
+}
+
 void printJson(const SetupData &data, const Signature &signature) {
     std::printf("{\n");
     std::printf("  \"signed\": %s,\n", signature.present ? "true" : "false");
@@ -57,6 +98,7 @@ void printJson(const SetupData &data, const Signature &signature) {
                     jsonString(windows1252ToUtf8(data.text(slot))).c_str(),
                     slot + 1 < TEXT_SLOT_COUNT ? "," : "");
     std::printf("  },\n");
+    std::printf("  \"uninstall\": %s,\n", uninstallJson(data.uninstall).c_str());
     std::printf("  \"files\": [");
     const auto rows = rowsInBlockOrder(data);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -89,6 +131,7 @@ void printText(const SetupData &data, const std::string &shownPath, const Signat
     for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
         std::printf("  %2d %-16s %s\n", slot, textSlotKey(slot),
                     printable(windows1252ToUtf8(data.text(slot))).c_str());
+    printUninstall(data.uninstall);
     const auto rows = rowsInBlockOrder(data);
     std::printf("files (%zu, in block order)\n", rows.size());
     std::printf("  %10s %10s  %-9s  %s\n", "offset", "size", "overwrite", "target");
@@ -97,9 +140,77 @@ void printText(const SetupData &data, const std::string &shownPath, const Signat
                     row->overwrite ? "yes" : "no", printable(targetOf(*row)).c_str());
 }
 
+// The whole file when it begins as an uninstall log does; false for any
+// other file (a package, as a rule), which is then listed as one.
+bool readUninstallLogText(const std::string &path, std::string &text) {
+    platform::FileHandle file = platform::INVALID_FILE;
+    if (platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
+                           platform::Disposition::OpenExisting, file) != 0)
+        return false;
+    std::uint64_t size = 0;
+    std::string header(std::char_traits<char>::length(UNINSTALL_LOG_HEADER), '\0');
+    std::uint32_t got = 0;
+    bool isLog = platform::fileSize(file, size) == 0 &&
+                 platform::readFile(file, header.data(), static_cast<std::uint32_t>(header.size()),
+                                    got) == 0 &&
+                 got == header.size() && header == UNINSTALL_LOG_HEADER;
+    if (isLog && size > MAX_UNINSTALL_LOG) {
+        platform::closeFile(file);
+        throw CommandError{platform::toNativePath(path) + ": an uninstall log of " +
+                               std::to_string(size) +
+                               " bytes is larger than any installation "
+                               "writes",
+                           EXIT_DAMAGED};
+    }
+    if (isLog) {
+        text.assign(static_cast<std::size_t>(size), '\0');
+        isLog = platform::seekFile(file, 0) == 0 &&
+                platform::readFile(file, text.data(), static_cast<std::uint32_t>(size), got) == 0 &&
+                got == size;
+    }
+    platform::closeFile(file);
+    return isLog;
+}
+
+int listUninstallLog(const ListArguments &arguments, const std::string &text) {
+    UninstallLog log;
+    std::string problem;
+    if (!parseUninstallLog(text, log, problem))
+        throw CommandError{arguments.package + ": not a sound uninstall log: " + printable(problem),
+                           EXIT_DAMAGED};
+    if (arguments.json) {
+        std::printf("{\n  \"id\": %s,\n  \"entries\": [", jsonString(log.id).c_str());
+        for (std::size_t i = 0; i < log.entries.size(); ++i) {
+            const UninstallLogEntry &entry = log.entries[i];
+            std::printf("%s\n    {\"kind\": %s, \"path\": %s", i ? "," : "",
+                        jsonString(uninstallEntryWord(entry.kind)).c_str(),
+                        jsonString(windows1252ToUtf8(entry.path)).c_str());
+            if (entry.kind == UninstallLogEntry::Kind::File)
+                std::printf(", \"size\": %u, \"crc\": \"%08X\"", entry.size, entry.crc);
+            std::printf("}");
+        }
+        std::printf("%s]\n}\n", log.entries.empty() ? "" : "\n  ");
+        return EXIT_OK;
+    }
+    std::printf("%s\n  id  %s\n", printable(arguments.package).c_str(), log.id.c_str());
+    std::printf("entries (%zu; folder and file below the installation folder, menuFolder and "
+                "shortcut below the Start menu's Programs folder)\n",
+                log.entries.size());
+    for (const UninstallLogEntry &entry : log.entries) {
+        std::printf("  %-10s  %s", uninstallEntryWord(entry.kind),
+                    printable(windows1252ToUtf8(entry.path)).c_str());
+        if (entry.kind == UninstallLogEntry::Kind::File)
+            std::printf("  (%u bytes, CRC-32 %08X)", entry.size, entry.crc);
+        std::printf("\n");
+    }
+    return EXIT_OK;
+}
+
 int runList(const ListArguments &arguments) {
     SetupData data;
     const std::string setupPath = userPath(arguments.package);
+    if (std::string logText; readUninstallLogText(setupPath, logText))
+        return listUninstallLog(arguments, logText);
     loadBlock(setupPath, data);
     const Signature signature = signatureOf(setupPath);
     if (arguments.json)
@@ -112,8 +223,8 @@ int runList(const ListArguments &arguments) {
 
 void addListCommand(CLI::App &parent, int &exitStatus) {
     auto arguments = std::make_shared<ListArguments>();
-    CLI::App *command =
-        parent.add_subcommand("list", "Show the header, texts and files of a package");
+    CLI::App *command = parent.add_subcommand(
+        "list", "Show the header, texts and files of a package, or what an uninstall log records");
     addPackageArgument(*command, arguments->package);
     command->add_flag("--json", arguments->json, "print JSON for scripts");
     command->callback([arguments, &exitStatus] { exitStatus = runList(*arguments); });

@@ -135,6 +135,7 @@ int main(int argc, char **argv) {
     addTestCommand(app, exitStatus);
     addExtractCommand(app, exitStatus);
     addInstallCommand(app, exitStatus);
+    addUninstallCommand(app, exitStatus);
     addLzhufCommand(app, exitStatus);
 
     try {

@@ -79,6 +79,10 @@ void loadCheckedBlock(const std::string &setupPath, SetupData &data,
         failWith(problem);
     if (data.integrity.state == RecordState::NewerVersion)
         notes.push_back(newerRecordText(data));
+    if (data.uninstall.state == UninstallRecordState::NewerVersion)
+        notes.push_back("the uninstall record is of version " +
+                        std::to_string(data.uninstall.version) +
+                        ", newer than this tool reads; no uninstaller is made from it");
     try {
         if (const PackageProblem problem = checkFileTable(setupPath, data, notes))
             failWith(problem);

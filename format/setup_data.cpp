@@ -344,8 +344,10 @@ std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fau
         std::int32_t date = -1;
         data.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
         const std::uint32_t blockOffset = readBlock(reader, data, refusal);
-        if (!reader.failed() && !refusal.refused())
+        if (!reader.failed() && !refusal.refused()) {
             readIntegrity(handle, blockOffset, data);
+            readUninstallRecord(handle, blockOffset, data.uninstall);
+        }
     } catch (const std::bad_alloc &) {
         // Memory for a row or a string that cannot be had ends the load like
         // a failed read: its code becomes the result, and the rows before

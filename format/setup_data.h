@@ -9,6 +9,7 @@
 #include "format/integrity_record.h"
 #include "format/pe_image.h"
 #include "format/result_codes.h"
+#include "format/uninstall_record.h"
 
 namespace orvanta {
 
@@ -83,6 +84,8 @@ struct SetupData {
     // digest per volume (volumeCount, at least one) and one CRC per row,
     // which are then on the rows too.
     IntegrityRecord integrity;
+    // Read after the block: present when the package makes an uninstaller.
+    UninstallRecord uninstall;
 
     SetupData() = default;
     SetupData(const SetupData &) = delete;

@@ -18,6 +18,8 @@ namespace {
 // at once; the caller removes the staging file either way.
 void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui, InstallerRun &run) {
     chooseStagingFile(state, data);
+    if (run.watcher != nullptr)
+        run.watcher->beforeFiles(state, data);
 
     const DialogOutcome progress = ui.showDialog(InstallerDialog::Progress);
     if (progress.templateMissing || progress.result != 1) {
@@ -34,6 +36,8 @@ void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui, Ins
             state.terminated = true;
             run.end = InstallerEnd::TemplateMissing;
         } else if (group.result == 1) {
+            if (run.watcher != nullptr)
+                run.watcher->beforeProgramFolder(state, data);
             ui.createProgramFolder();
         } else {
             logLine(run.log, "no program folder: declined");
@@ -42,6 +46,9 @@ void extractAndFinish(InstallState &state, SetupData &data, InstallerUi &ui, Ins
         logLine(run.log, offersProgramFolder(data) ? "no program folder: /NOGROUP"
                                                    : "no program folder: the package offers none");
     }
+
+    if (!state.terminated && run.watcher != nullptr)
+        run.watcher->installed(state, data);
 
     if (!state.terminated && !state.mainProgramPath.empty()) {
         if (state.runWithoutAsking || ui.ask(runProgramQuestion(data.mainProgram))) {
@@ -114,7 +121,8 @@ int runInstaller(InstallState &state, SetupData &data, InstallerUi &ui, Installe
     }
     // A record that does not hold together means SETUP.EXE itself was damaged
     // after packing; its block cannot be trusted either.
-    if (ui.loadSetupData(data) != 0 || data.integrity.state == RecordState::Damaged) {
+    if (ui.loadSetupData(data) != 0 || data.integrity.state == RecordState::Damaged ||
+        data.uninstall.state == UninstallRecordState::Damaged) {
         run.end = InstallerEnd::SetupDataUnreadable;
         ui.errorBox(UNABLE_TO_ACCESS_SETUP_DATA);
         return 0;

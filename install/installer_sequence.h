@@ -78,9 +78,24 @@ enum class InstallerEnd {
     Exception             // the decoder's exception left the protected steps
 };
 
+// Told of the steps that change the system, for a caller that records what
+// an installation made (its uninstaller).
+class InstallationWatcher {
+public:
+    virtual ~InstallationWatcher() = default;
+    // The files are about to be written into state.installDir.
+    virtual void beforeFiles(const InstallState &state, const SetupData &data) = 0;
+    // The program folder state.programFolder is about to be made.
+    virtual void beforeProgramFolder(const InstallState &state, const SetupData &data) = 0;
+    // The installation succeeded: files written, program folder made or
+    // declined; the main program has not been started.
+    virtual void installed(const InstallState &state, const SetupData &data) = 0;
+};
+
 struct InstallerRun {
     InstallerEnd end = InstallerEnd::Installed;
-    SetupLog *log = nullptr; // when not null, the steps are written there
+    SetupLog *log = nullptr;                // when not null, the steps are written there
+    InstallationWatcher *watcher = nullptr; // when not null, told of the steps
 };
 
 // One installation, start to end. Returns the process exit code: 0 after any

@@ -76,6 +76,11 @@ const SwitchRow SWITCHES[] = {
          s.logFile = file;
          return std::string();
      }},
+    {"UNINSTALL", SwitchValue::None,
+     [](SetupSwitches &s, const std::string &) {
+         s.uninstall = true;
+         return std::string();
+     }},
     {"?", SwitchValue::None,
      [](SetupSwitches &s, const std::string &) {
          s.help = true;
@@ -194,6 +199,9 @@ SwitchParse parseLine(const std::string &commandLine) {
     }
     if (folderNamed && folderRefused)
         parse.error = "/GROUP= and /NOGROUP cannot be combined";
+    else if (parse.switches.uninstall && (folderNamed || folderRefused || parse.switches.run ||
+                                          parse.switches.help || !parse.switches.directory.empty()))
+        parse.error = "/UNINSTALL takes no other switch than /S and /LOG=";
     return parse;
 }
 
@@ -214,6 +222,8 @@ SwitchParse parseSetupSwitches(const std::string &commandLine) {
         const std::string word = nextWord(commandLine, pos);
         if (upperCased(word) == "/S")
             parse.switches.silent = true;
+        if (upperCased(word) == "/UNINSTALL")
+            parse.switches.uninstall = true;
         if (upperCased(word.substr(0, 3)) == "/D=")
             break;
     }
@@ -233,9 +243,12 @@ std::string setupSwitchesHelp() {
            std::string(DEFAULT_SILENT_LOG) +
            ")\n"
            "/?\tthis list\n"
+           "/UNINSTALL [/S]\t(UNINSTALL.EXE) remove the installation\n"
            "\n"
            "Exit status: 0 installed, 1 failed, 2 bad command line,\n"
-           "3 cancelled, 4 damaged or unsafe package.";
+           "3 cancelled, 4 damaged or unsafe package.\n"
+           "/UNINSTALL: 0 removed, 1 something kept, 2 nothing removed,\n"
+           "3 answered No, 4 bad command line.";
 }
 
 } // namespace orvanta

@@ -9,6 +9,8 @@
 //   /RUN          start the main program at the end
 //   /LOG=FILE     write a log of the installation there
 //   /?            a box listing the switches and exit statuses
+//   /UNINSTALL    remove the installation this copy stands in (the
+//                 installed UNINSTALL.EXE); with /S and /LOG= only
 //
 // Switch names match without regard to case. A value may be quoted
 // ("/LOG=C:\My Logs\setup.log" or /LOG="C:\My Logs\setup.log"); /D= takes the
@@ -34,6 +36,7 @@ struct SetupSwitches {
     FolderChoice folder = FolderChoice::Package;
     std::string folderName;
     std::string logFile; // empty: none (silent mode picks a default)
+    bool uninstall = false;
 };
 
 struct SwitchParse {
@@ -48,6 +51,15 @@ SwitchParse parseSetupSwitches(const std::string &commandLine);
 
 // The text of the /? box: every switch and every exit status.
 std::string setupSwitchesHelp();
+
+// The exit status of a removal (/UNINSTALL).
+enum UninstallStatus : int {
+    REMOVAL_DONE = 0,      // everything recorded was removed
+    REMOVAL_KEPT = 1,      // the rest was removed; some items were kept and named
+    REMOVAL_REFUSED = 2,   // nothing removed: the log is missing, does not parse or is unsafe
+    REMOVAL_DECLINED = 3,  // the user answered No
+    REMOVAL_BAD_SWITCH = 4 // a command line it does not know; nothing done
+};
 
 // The log a silent run writes when no /LOG= is given: this name in the
 // temporary folder.

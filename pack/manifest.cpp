@@ -24,9 +24,9 @@ namespace orvanta {
 
 namespace {
 
-constexpr const char *TOP_KEYS[] = {"name",       "mainProgram", "volumeSize",
-                                    "release",    "gradientTop", "gradientBottom",
-                                    "titleColor", "texts",       "files"};
+constexpr const char *TOP_KEYS[] = {"name",        "mainProgram",    "volumeSize", "release",
+                                    "gradientTop", "gradientBottom", "titleColor", "texts",
+                                    "files",       "uninstall"};
 constexpr const char *FILE_KEYS[] = {"source",    "folder",  "name",   "subdir",
                                      "overwrite", "exclude", "include"};
 constexpr const char *NOT_IN_FILE_NAMES = "\\/:*?\"<>|";
@@ -269,12 +269,11 @@ public:
                          const std::string &given, const char *what = "") const {
         if (error == std::errc::too_many_symbolic_link_levels)
             return path.u8string() + ": symbolic-link loop (" + error.message() + ")";
-        std::string message =
-            "cannot find " + (what + path.u8string()) + " (" +
-            (error && error != std::errc::no_such_file_or_directory
-                 ? error.message()
-                 : platform::systemErrorText(platform::ERR_FILE_NOT_FOUND)) +
-            ")";
+        std::string message = "cannot find " + (what + path.u8string()) + " (" +
+                              (error && error != std::errc::no_such_file_or_directory
+                                   ? error.message()
+                                   : platform::systemErrorText(platform::ERR_FILE_NOT_FOUND)) +
+                              ")";
         if (given.find('\\') != std::string::npos)
             message += "; write / between folders, and give the folder it goes to in subdir";
         return message;
@@ -583,6 +582,47 @@ public:
                 target, source);
     }
 
+    void readUninstall(Manifest &manifest, const toml::table &root) const {
+        const toml::node *node = root.get("uninstall");
+        if (!node)
+            return;
+        const toml::table *table = node->as_table();
+        if (!table)
+            fail(node->source(), "uninstall", "must be a table ([uninstall])");
+        std::vector<const char *> keys;
+        for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
+            keys.push_back(uninstallTextKey(which));
+        checkKeys(*table, keys.data(), keys.size(), "uninstall.");
+        UninstallRecord &record = manifest.uninstall;
+        for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which) {
+            const std::string key = uninstallTextKey(which);
+            bool given = false;
+            const std::string value = text(*table, key, "uninstall." + key, "", &given);
+            if (given)
+                record.texts[which] = blockString(value, where(*table, key), "uninstall." + key);
+            else if (const char *fallback = defaultUninstallText(which))
+                record.texts[which] = fallback;
+        }
+        if (record.texts[UNINSTALL_DISPLAY_NAME].empty())
+            record.texts[UNINSTALL_DISPLAY_NAME] = manifest.texts[TEXT_TITLE];
+        std::string &id = record.texts[UNINSTALL_ID];
+        if (table->get("id")) {
+            const std::string problem = uninstallIdProblem(id);
+            if (!problem.empty())
+                fail(where(*table, "id"), "uninstall.id",
+                     "\"" + windows1252ToUtf8(id) + "\" " + problem);
+        } else {
+            id = uninstallIdFromName(manifest.packageName);
+            if (id.empty())
+                fail(where(*table, "id"), "uninstall.id",
+                     "the name has no letter or digit to make an id from; give uninstall.id");
+        }
+        if (record.texts[UNINSTALL_DISPLAY_NAME].empty())
+            fail(where(*table, "displayName"), "uninstall.displayName", "must not be empty");
+        record.state = UninstallRecordState::Present;
+        record.version = UNINSTALL_RECORD_VERSION;
+    }
+
     Manifest read(const toml::table &root) const {
         checkKeys(root, TOP_KEYS, std::size(TOP_KEYS), "");
         Manifest manifest;
@@ -647,6 +687,8 @@ public:
                  "makes texts." + key + " \"" + shown + "\", which " + problem +
                      "; change the name or give texts." + key);
         }
+
+        readUninstall(manifest, root);
 
         const toml::node *files = root.get("files");
         const toml::array *entries = files ? files->as_array() : nullptr;
@@ -715,6 +757,21 @@ private:
 };
 
 } // namespace
+
+const char *defaultUninstallText(int text) {
+    switch (text) {
+    case UNINSTALL_QUESTION:
+        return "Do you want to remove this program and everything it installed?";
+    case UNINSTALL_DONE:
+        return "The program was removed.";
+    case UNINSTALL_KEPT:
+        return "The program was removed, but these files were kept:";
+    case UNINSTALL_REFUSED:
+        return "Nothing was removed:";
+    default:
+        return nullptr;
+    }
+}
 
 SetupTexts defaultTexts(const std::string &packageName) {
     return SetupTexts{

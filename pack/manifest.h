@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/setup_data.h"
+#include "format/uninstall_record.h"
 
 namespace orvanta {
 
@@ -51,6 +52,9 @@ struct Manifest {
     std::uint64_t volumeSize = 0; // 0: everything in one volume
     bool hasRelease = false;
     std::int32_t releaseDosDateTime = 0; // local time, date in the high 16 bits
+    // [uninstall]: the installer records what it creates and registers an
+    // uninstaller. Absent without the table; the texts are Windows-1252.
+    UninstallRecord uninstall;
     std::vector<ManifestFile> files;     // block order
     std::vector<FolderWalk> folderWalks; // one per folder entry, in manifest order
     // "<manifest>:<line>: <key>: <text>": what packing goes on despite
@@ -88,6 +92,9 @@ struct VolumePreset {
 inline constexpr VolumePreset VOLUME_PRESETS[] = {
     {"360K", 362496}, {"720K", 730112}, {"1.2M", 1213952}, {"1.44M", 1457664}, {"2.88M", 2931712},
 };
+
+// The English texts the removal shows when [uninstall] gives none.
+const char *defaultUninstallText(int text);
 
 // The English text of each slot for a package of that name.
 SetupTexts defaultTexts(const std::string &packageName);

@@ -7,6 +7,7 @@
 #include "format/crc32.h"
 #include "format/integrity_record.h"
 #include "format/pe_image.h"
+#include "format/uninstall_record.h"
 #include "install/entry_safety.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
@@ -366,12 +367,17 @@ PackResult writePackageInto(const Manifest &manifest, const PackOptions &options
     result.compressedSize = volumes.total();
     // The record goes right before the block, which the trailer then points
     // behind it.
+    // The uninstall record goes before the integrity record, which stays
+    // right before the block where every reader looks for it.
     std::vector<std::uint8_t> record;
+    if (manifest.uninstall.state == UninstallRecordState::Present)
+        record = encodeUninstallRecord(manifest.uninstall);
     if (options.integrityRecord) {
         IntegrityRecord content;
         content.volumes = volumes.digests();
         content.rowCrcs = std::move(crcs);
-        record = encodeIntegrityRecord(content);
+        const std::vector<std::uint8_t> integrity = encodeIntegrityRecord(content);
+        record.insert(record.end(), integrity.begin(), integrity.end());
     }
     result.recordSize = record.size();
     // Zero padding behind the stub makes the whole file a multiple of 8 bytes

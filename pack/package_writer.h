@@ -52,8 +52,8 @@ struct PackResult {
     std::uint32_t totalSize = 0;
     std::uint32_t volumeCount = 0;
     std::uint64_t compressedSize = 0;
-    // Bytes of the integrity record and its footer between the stub and the
-    // block (integrityRecordSize); 0 without one.
+    // Bytes of the records and their footers between the stub and the block
+    // (the uninstall record's and integrityRecordSize); 0 without any.
     std::uint64_t recordSize = 0;
     std::string setupPath;
     std::vector<std::string> volumePaths;

@@ -343,11 +343,15 @@ PackageProblem checkFolderTexts(const std::string &setupPath, const SetupData &d
 }
 
 PackageProblem recordProblem(const std::string &setupPath, const SetupData &data) {
-    if (data.integrity.state != RecordState::Damaged)
-        return {};
-    return problemOf(PackageProblem::Kind::Damaged, setupPath,
-                     "the integrity record is damaged (" + std::string(data.integrity.problem) +
-                         ")");
+    if (data.integrity.state == RecordState::Damaged)
+        return problemOf(PackageProblem::Kind::Damaged, setupPath,
+                         "the integrity record is damaged (" + std::string(data.integrity.problem) +
+                             ")");
+    if (data.uninstall.state == UninstallRecordState::Damaged)
+        return problemOf(PackageProblem::Kind::Damaged, setupPath,
+                         "the uninstall record is damaged (" + std::string(data.uninstall.problem) +
+                             ")");
+    return {};
 }
 
 PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData &data) {

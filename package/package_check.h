@@ -66,7 +66,8 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
 PackageProblem checkFolderTexts(const std::string &setupPath, const SetupData &data,
                                 std::vector<std::string> &warnings);
 
-// The problem a damaged integrity record makes (empty when it is not).
+// The problem a damaged integrity or uninstall record makes (empty when
+// neither is).
 PackageProblem recordProblem(const std::string &setupPath, const SetupData &data);
 
 struct StreamStats {

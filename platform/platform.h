@@ -112,6 +112,10 @@ std::uint32_t deleteFile(const std::string& path);
 // Renames, replacing an existing file at to when replace is true.
 std::uint32_t moveFile(const std::string& from, const std::string& to, bool replace);
 
+// The names in folder path (without "." and ".."), in the order the system
+// gives them; a folder's name ends with "\". Empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& path);
+
 // True when path itself (not what it leads to) is a symbolic link (POSIX) or
 // a reparse point such as a junction (Windows).
 bool isLink(const std::string& path);

@@ -102,6 +102,24 @@ bool findFirst(const std::string &pattern, FoundEntry *found) {
     return matched;
 }
 
+std::vector<std::string> folderEntries(const std::string &path) {
+    std::vector<std::string> names;
+    const std::string native = toNativePath(path.empty() ? std::string(".") : path);
+    DIR *dir = ::opendir(native.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        const bool folder = ::lstat((native + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        names.push_back(fromNativePath(name) + (folder ? "\\" : ""));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 std::uint32_t driveType(const std::string &root) {
     if (root.empty() || root == "\\")
         return DRIVE_TYPE_FIXED;

@@ -23,6 +23,23 @@ bool findFirst(const std::string &pattern, FoundEntry *found) {
     return true;
 }
 
+std::vector<std::string> folderEntries(const std::string &path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    const std::string pattern = path + (path.empty() || path.back() == '\\' ? "" : "\\") + "*";
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        names.push_back((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? name + "\\" : name);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return names;
+}
+
 std::uint32_t driveType(const std::string &root) {
     return static_cast<std::uint32_t>(GetDriveTypeA(root.c_str()));
 }

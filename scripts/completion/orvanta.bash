@@ -37,16 +37,17 @@ _orvanta() {
     local options operands=any
     case $command in
         "")
-            COMPREPLY=($(compgen -W 'pack list test extract install lzhuf help --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W 'pack list test extract install uninstall lzhuf help --help --version' -- "$cur"))
             return
             ;;
         pack) options='-o --output --stub -D --define -n --dry-run --no-integrity --sign-command -q --quiet -v --verbose' operands=toml ;;
         list) options='--json' operands=exe ;;
         test) options='-q --quiet' operands=exe ;;
         extract) options='-d --directory -f --force -q --quiet -v --verbose --follow-links' operands=exe ;;
-        install) options='-d --directory --group --no-group --run' operands=exe ;;
+        install) options='-d --directory --group --no-group --run --no-uninstall' operands=exe ;;
+        uninstall) options='-q --quiet' ;;
         help)
-            COMPREPLY=($(compgen -W 'pack list test extract install lzhuf' -- "$cur"))
+            COMPREPLY=($(compgen -W 'pack list test extract install uninstall lzhuf' -- "$cur"))
             return
             ;;
         lzhuf)

@@ -286,6 +286,21 @@ start_setup() { # PKGDIR [ARGUMENT...]: Wine joins the arguments with blanks
     log "SETUP.EXE started"
 }
 
+# start_program WINDOWS-PATH [ARGUMENT...]: starts an installed program by
+# its Windows path (as the registry names it); wait_setup waits for it.
+start_program() {
+    "$E2E_WINE" "$@" >"$E2E_WORK/program.log" 2>&1 &
+    E2E_SETUP_PID=$!
+    log "$1 started"
+}
+
+# reg_value KEY NAME: the value's type and data as `reg query` prints them
+# ("REG_SZ text"); empty when there is no such value.
+reg_value() {
+    { "$E2E_WINE" reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
+        sed -n "s/^ *$2 \{1,\}\(REG_[A-Z_]*\) \{1,\}\(.*\)\$/\1 \2/p"
+}
+
 # wait_setup TIMEOUT_S: waits for the installer to end; its exit code goes
 # to SETUP_STATUS. (Not in a subshell: only this shell can wait for it.)
 SETUP_STATUS=""
@@ -387,6 +402,8 @@ PKG_VOLUME_SIZE=""
 PKG_TOP="#000000"
 PKG_BOTTOM="#0000FF"
 PKG_TITLE_COLOR="#FFFF00"
+# Lines of the manifest's [uninstall] table (key = value); none: no table.
+PKG_UNINSTALL=()
 # One entry per file, in block order: "SOURCE|SUBDIR|NAME", or
 # "SOURCE|SUBDIR|NAME|OVERWRITE" with true or false for the row's flag.
 PKG_FILES=()
@@ -405,6 +422,10 @@ write_manifest() { # OUT
         for key in "${TEXT_KEYS[@]}"; do
             printf '%s = %s\n' "$key" "$(toml_string "${TEXT[$key]}")"
         done
+        if [ ${#PKG_UNINSTALL[@]} -gt 0 ]; then
+            printf '\n[uninstall]\n'
+            printf '%s\n' "${PKG_UNINSTALL[@]}"
+        fi
         for entry in "${PKG_FILES[@]}"; do
             IFS='|' read -r source subdir name overwrite <<<"$entry"
             printf '\n[[files]]\nsource = %s\nsubdir = %s\nname = %s\n' \

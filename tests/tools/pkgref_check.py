@@ -41,6 +41,10 @@ def listed(orvanta, setup):
     result = json.loads(out) if status == 0 else {}
     result.pop("setupFileDate", None)
     result.pop("signed", None)  # of SETUP.EXE, not of its block
+    # The uninstall record lies in the gap before the block, which pkgref does
+    # not read; neither package here has one.
+    check(result.pop("uninstall", None) is None, "orvanta list --json %s: no uninstall record"
+          % setup)
     return result
 
 

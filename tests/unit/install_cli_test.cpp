@@ -36,6 +36,11 @@ TEST(InstallCli, NeedsWindowsAndTouchesNothing) {
         // The command line is checked first, as on Windows.
         {{"install", "pkg/SETUP.EXE", "--group", "Apps", "--no-group"}, 2, {"excludes"}},
         {{"install"}, 2, {"package is required"}},
+        {{"install", "pkg/SETUP.EXE", "--no-uninstall"}, 2, {"install needs Windows"}},
+        // Its removal likewise.
+        {{"uninstall", "OrvantaHello"}, 2, {"orvanta: uninstall needs Windows"}},
+        {{"uninstall", target, "-q"}, 2, {"orvanta: uninstall needs Windows"}},
+        {{"uninstall"}, 2, {"target is required"}},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv = {ORVANTA_EXE};

@@ -335,6 +335,103 @@ TEST(InstallerSequence, AnswersGivenInAdvanceAndHowItEnded) {
     }
 }
 
+// The uninstaller is made from what the watcher is told: before the files,
+// before the program folder, and after a successful installation only.
+TEST(InstallerSequence, TellsTheWatcherOfEachStepThatChangesTheSystem) {
+    class Recording : public InstallationWatcher {
+    public:
+        explicit Recording(ScriptedUi &ui) : ui_(ui) {}
+        void beforeFiles(const InstallState &, const SetupData &) override {
+            ui_.events.push_back("watch files");
+        }
+        void beforeProgramFolder(const InstallState &state, const SetupData &) override {
+            ui_.events.push_back("watch folder " + state.programFolder);
+        }
+        void installed(const InstallState &, const SetupData &data) override {
+            ui_.events.push_back(std::string("watch installed") +
+                                 (data.fileTable ? "" : " without the rows"));
+        }
+
+    private:
+        ScriptedUi &ui_;
+    };
+    const PresetCase cases[] = {
+        {"installed with a program folder: told before the launch",
+         [](InstallState &state, ScriptedUi &) { state.runWithoutAsking = true; },
+         {"dialog Main", "watch files", "dialog Progress", "dialog Group",
+          "watch folder Orvanta Apps", "folder Orvanta Apps", "watch installed",
+          "launch $\\HELLO.EXE"},
+         InstallerEnd::Installed},
+        {"program folder declined: installed all the same",
+         [](InstallState &, ScriptedUi &ui) {
+             ui.groupDialog.result = 0;
+             ui.answers = {false};
+         },
+         {"dialog Main", "watch files", "dialog Progress", "dialog Group", "watch installed",
+          RUN_QUESTION},
+         InstallerEnd::Installed},
+        {"MAIN cancelled: nothing",
+         [](InstallState &, ScriptedUi &ui) { ui.mainDialog.result = 0; },
+         {"dialog Main"},
+         InstallerEnd::DirectoryNotChosen},
+        {"PROGRESS ended unfinished: never installed",
+         [](InstallState &, ScriptedUi &ui) { ui.progressDialog.result = 0; },
+         {"dialog Main", "watch files", "dialog Progress", TERMINATED},
+         InstallerEnd::ExtractionUnfinished},
+        {"GROUP template missing: never installed",
+         [](InstallState &, ScriptedUi &ui) { ui.groupDialog.missing = true; },
+         {"dialog Main", "watch files", "dialog Progress", "dialog Group", TERMINATED},
+         InstallerEnd::TemplateMissing},
+        {"decoder exception: never installed",
+         [](InstallState &, ScriptedUi &ui) { ui.progressThrows = true; },
+         {"dialog Main", "watch files", "dialog Progress",
+          "error: Out of memory for the decoder tables."},
+         InstallerEnd::Exception},
+    };
+    for (const PresetCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        InstallState state;
+        SetupData data;
+        ScriptedUi ui(state, data, dir);
+        c.script(state, ui);
+        Recording watcher(ui);
+        InstallerRun run;
+        run.watcher = &watcher;
+        runInstaller(state, data, ui, &run);
+        EXPECT_EQ(run.end, c.end);
+        std::vector<std::string> expected = {"backdrop 1024x768", "load"};
+        for (std::string event : c.events) {
+            const auto mark = event.find('$');
+            if (mark != std::string::npos)
+                event.replace(mark, 1, dir.path());
+            expected.push_back(event);
+        }
+        EXPECT_EQ(ui.events, expected);
+    }
+}
+
+TEST(InstallerSequence, ADamagedUninstallRecordIsADamagedPackage) {
+    TempDir dir;
+    InstallState state;
+    SetupData data;
+    class Damaged : public ScriptedUi {
+    public:
+        using ScriptedUi::ScriptedUi;
+        std::int32_t loadSetupData(SetupData &data) override {
+            const std::int32_t result = ScriptedUi::loadSetupData(data);
+            data.uninstall.state = UninstallRecordState::Damaged;
+            return result;
+        }
+    } ui(state, data, dir);
+    InstallerRun run;
+    runInstaller(state, data, ui, &run);
+    EXPECT_EQ(run.end, InstallerEnd::SetupDataUnreadable);
+    EXPECT_EQ(ui.events,
+              (std::vector<std::string>{"backdrop 1024x768", "load",
+                                        "error: " + std::string(UNABLE_TO_ACCESS_SETUP_DATA)}));
+}
+
 TEST(InstallerSequence, FolderAndLaunchComeBeforeTheStagingFileGoes) {
     TempDir dir;
     InstallState state;

@@ -537,5 +537,71 @@ TEST_F(ManifestTest, LoadTakesSourcesFromTheManifestsFolder) {
     }
 }
 
+TEST_F(ManifestTest, UninstallTableAndItsDefaults) {
+    const std::string files = "\n[[files]]\nsource = \"hello.exe\"\n";
+    EXPECT_EQ(parse("name = \"Hello\"" + files).uninstall.state, UninstallRecordState::Absent);
+
+    const Manifest bare = parse("name = \"Hello World 1.2\"\n[texts]\ntitle = \"Caf\u00e9\"\n"
+                                "[uninstall]" +
+                                files);
+    ASSERT_EQ(bare.uninstall.state, UninstallRecordState::Present);
+    const std::string defaults[UNINSTALL_TEXT_COUNT] = {
+        "HelloWorld1.2",
+        "Caf\xE9", // the title, in Windows-1252
+        "",
+        "",
+        "Do you want to remove this program and everything it installed?",
+        "The program was removed.",
+        "The program was removed, but these files were kept:",
+        "Nothing was removed:"};
+    for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
+        EXPECT_EQ(bare.uninstall.text(which), defaults[which]) << uninstallTextKey(which);
+
+    const Manifest full =
+        parse("name = \"Hello\"\n[uninstall]\nid = \"OrvantaHello\"\ndisplayName = "
+              "\"Hello 1.2\"\npublisher = \"Example Ltd\"\nversion = \"1.2.0\"\n"
+              "question = \"Entfernen?\"\ndone = \"Fertig.\"\nkept = \"Behalten:\"\n"
+              "refused = \"Nichts entfernt: \u00fc\"" +
+              files);
+    const std::string given[UNINSTALL_TEXT_COUNT] = {
+        "OrvantaHello", "Hello 1.2", "Example Ltd", "1.2.0",
+        "Entfernen?",   "Fertig.",   "Behalten:",   "Nichts entfernt: \xFC"};
+    for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
+        EXPECT_EQ(full.uninstall.text(which), given[which]) << uninstallTextKey(which);
+}
+
+TEST_F(ManifestTest, UninstallTableErrors) {
+    const std::string files = "\n[[files]]\nsource = \"hello.exe\"\n";
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"name = \"D\"\nuninstall = \"yes\"", "pkg.toml:2: uninstall: must be a table"},
+        {"name = \"D\"\n[uninstall]\nid = \"Hello World\"",
+         "pkg.toml:3: uninstall.id: \"Hello World\" holds ' '; only letters, digits"},
+        {"name = \"D\"\n[uninstall]\nid = \"\"", "pkg.toml:3: uninstall.id: \"\" is empty"},
+        {"name = \"D\"\n[uninstall]\nid = \"" + std::string(65, 'i') + "\"",
+         "uninstall.id: \"" + std::string(65, 'i') + "\" is over 64 characters"},
+        {"name = \"!!\"\n[uninstall]",
+         "pkg.toml:2: uninstall.id: the name has no letter or digit to make an id from; give "
+         "uninstall.id"},
+        {"name = \"D\"\n[uninstall]\ndisplayname = \"x\"",
+         "pkg.toml:3: uninstall.displayname: unknown key; did you mean 'displayName'?"},
+        {"name = \"D\"\n[uninstall]\nquestion = \"\u0416?\"",
+         "pkg.toml:3: uninstall.question: the character U+0416"},
+        {"name = \"D\"\n[uninstall]\ndone = \"" + std::string(256, 'd') + "\"",
+         "pkg.toml:3: uninstall.done: 256 bytes in Windows-1252, at most 255 fit"},
+        {"name = \"D\"\n[uninstall]\nversion = 1", "pkg.toml:3: uninstall.version: must be a "
+                                                   "string"},
+        {"name = \"D\"\n[texts]\ntitle = \"\"\n[uninstall]",
+         "uninstall.displayName: must not be empty"},
+    };
+    for (const auto &c : cases) {
+        const std::string error = errorOf(c.text + files);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "manifest:\n"
+                                                             << c.text << "\nerror: " << error;
+    }
+}
+
 } // namespace
 } // namespace orvanta

@@ -237,6 +237,50 @@ TEST_F(PackageWriterTest, WithoutIntegrityTheBlockFollowsTheStub) {
     EXPECT_FALSE(data.fileTable->crcKnown);
 }
 
+// The uninstall record lies before the integrity record, which stays right
+// before the block.
+TEST_F(PackageWriterTest, UninstallRecordSitsBeforeTheIntegrityRecord) {
+    const Manifest plain = manifestOf({sampleBytes(3000, 5), Bytes{}});
+    Manifest withRecord = manifestOf({sampleBytes(3000, 5), Bytes{}});
+    withRecord.uninstall.state = UninstallRecordState::Present;
+    withRecord.uninstall.texts[UNINSTALL_ID] = "Sample";
+    withRecord.uninstall.texts[UNINSTALL_DISPLAY_NAME] = "Sample 1.0";
+    withRecord.uninstall.texts[UNINSTALL_QUESTION] = "Remove?";
+    const std::int64_t epoch = 1714564801;
+    const PackResult withResult = pack(withRecord, outDir("with"), epoch);
+    const PackResult plainResult = pack(plain, outDir("plain"), epoch);
+    const Bytes record = encodeUninstallRecord(withRecord.uninstall);
+    EXPECT_EQ(withResult.recordSize, record.size() + integrityRecordSize(1, 2));
+    EXPECT_EQ(plainResult.recordSize, integrityRecordSize(1, 2));
+
+    const Bytes setup = test::readWholeFile(withResult.setupPath);
+    const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
+                                  setup[setup.size() - 2] << 16 |
+                                  static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
+    const std::size_t recordAt = trailer - withResult.recordSize;
+    EXPECT_TRUE(std::equal(record.begin(), record.end(),
+                           setup.begin() + static_cast<std::ptrdiff_t>(recordAt)));
+    SetupData data;
+    ASSERT_FALSE(loadSetupDataStrictly(withResult.setupPath, data));
+    EXPECT_EQ(data.integrity.state, RecordState::Present);
+    ASSERT_EQ(data.uninstall.state, UninstallRecordState::Present) << data.uninstall.problem;
+    for (int which = 0; which < UNINSTALL_TEXT_COUNT; ++which)
+        EXPECT_EQ(data.uninstall.text(which), withRecord.uninstall.text(which));
+
+    // The installer's own load reads it as well: it makes the uninstaller.
+    SetupData installerView;
+    ASSERT_EQ(loadSetupDataFrom(withResult.setupPath, installerView), 0);
+    EXPECT_EQ(installerView.uninstall.state, UninstallRecordState::Present);
+    EXPECT_EQ(installerView.uninstall.text(UNINSTALL_ID), withRecord.uninstall.text(UNINSTALL_ID));
+
+    SetupData plainData;
+    ASSERT_FALSE(loadSetupDataStrictly(plainResult.setupPath, plainData));
+    EXPECT_EQ(plainData.uninstall.state, UninstallRecordState::Absent);
+    // The volumes do not change with the record.
+    EXPECT_EQ(test::readWholeFile(joinPath(outDir("with"), "DISK1.CMP")),
+              test::readWholeFile(joinPath(outDir("plain"), "DISK1.CMP")));
+}
+
 // With the same SOURCE_DATE_EPOCH, as reproducible builds set it, the same
 // inputs give the same bytes and the same dates; the volumes carry
 // SETUP.EXE's date.

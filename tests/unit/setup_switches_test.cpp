@@ -124,6 +124,38 @@ TEST(SetupSwitches, ARefusedLineStillSaysWhetherItWasSilent) {
     }
 }
 
+// The installed copy is started as UNINSTALL.EXE /UNINSTALL [/S]; the
+// installer's answers make no sense there and are refused.
+TEST(SetupSwitches, UninstallTakesOnlyQuietAndLog) {
+    struct Case {
+        const char *line;
+        bool uninstall;
+        bool quiet;
+        const char *error; // start of the error; empty: accepted
+    };
+    for (const Case &c :
+         {Case{"", false, false, ""}, Case{"/S", false, true, ""},
+          Case{"/UNINSTALL", true, false, ""}, Case{"  /uninstall   ", true, false, ""},
+          Case{"/Uninstall /s", true, true, ""}, Case{"/S /UNINSTALL", true, true, ""},
+          Case{"\"/UNINSTALL\" \"/S\"", true, true, ""},
+          Case{"/UNINSTALL /S /LOG=C:\\u.log", true, true, ""},
+          Case{"/UNINSTALL /Q", true, false, "unknown switch /Q"},
+          Case{"/UNINSTALL extra", true, false, "not a switch: extra"},
+          Case{"-Uninstall", false, false, "not a switch: -Uninstall"},
+          Case{"/UNINSTALLX", false, false, "unknown switch /UNINSTALLX"},
+          Case{"/UNINSTALL /RUN", true, false, "/UNINSTALL takes no other switch"},
+          Case{"/UNINSTALL /NOGROUP", true, false, "/UNINSTALL takes no other switch"},
+          Case{"/UNINSTALL /?", true, false, "/UNINSTALL takes no other switch"},
+          Case{"/UNINSTALL /S /D=C:\\App", true, true, "/UNINSTALL takes no other switch"}}) {
+        SCOPED_TRACE(c.line);
+        const SwitchParse parse = parseSetupSwitches(c.line);
+        EXPECT_EQ(parse.error.substr(0, std::string(c.error).size()), c.error);
+        EXPECT_EQ(parse.error.empty(), std::string(c.error).empty());
+        EXPECT_EQ(parse.switches.uninstall, c.uninstall);
+        EXPECT_EQ(parse.switches.silent, c.quiet);
+    }
+}
+
 TEST(SetupSwitches, HelpNamesEverySwitchAndStatus) {
     const std::string help = setupSwitchesHelp();
     for (const char *word :

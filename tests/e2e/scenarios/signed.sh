@@ -41,3 +41,22 @@ wait_setup 120
 check_eq "$SETUP_STATUS" 0 "exit code"
 check_installed "$install_dir"
 check_no_staging "$install_dir"
+
+# With [uninstall]: the installed UNINSTALL.EXE is a copy of the signed
+# SETUP.EXE and carries the same valid signature; it still removes.
+rm -rf "$base"
+PKG_UNINSTALL=('id = "OrvantaSigned"')
+make_package
+osslsigncode sign -certs "$E2E_WORK/test.crt" -key "$E2E_WORK/test.key" -n "Orvanta E2E" \
+    -h sha256 -in "$PKG_DIR/SETUP.EXE" -out "$E2E_WORK/SETUP.signed" >"$E2E_WORK/sign.log" 2>&1 ||
+    { cat "$E2E_WORK/sign.log" >&2; fail "osslsigncode sign (with [uninstall])"; }
+mv "$E2E_WORK/SETUP.signed" "$PKG_DIR/SETUP.EXE"
+run_silent "$PKG_DIR" 120 /S
+check_eq "$SETUP_STATUS" 0 "exit code of the signed package with [uninstall]"
+osslsigncode verify -CAfile "$E2E_WORK/test.crt" -in "$install_dir/UNINSTALL.EXE" \
+    >"$E2E_WORK/verify.log" 2>&1 ||
+    { cat "$E2E_WORK/verify.log" >&2; fail "osslsigncode verify of the installed UNINSTALL.EXE"; }
+start_program "$install_win\\UNINSTALL.EXE" /UNINSTALL /S
+wait_setup 60
+check_eq "$SETUP_STATUS" 0 "exit status of the signed uninstaller"
+[ ! -e "$install_dir" ] || fail "left after the signed uninstaller: $(cd "$install_dir" && find .)"
