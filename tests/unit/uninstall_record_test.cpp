@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,12 +37,11 @@ Bytes integrityFor(std::size_t rows) {
 
 // stub bytes, then the record, then (optionally) an integrity record.
 Bytes layout(const Bytes &record, bool withIntegrity) {
-    Bytes out(37, 'M');
-    out.insert(out.end(), record.begin(), record.end());
-    if (withIntegrity) {
-        const Bytes integrity = integrityFor(3);
-        out.insert(out.end(), integrity.begin(), integrity.end());
-    }
+    const Bytes integrity = withIntegrity ? integrityFor(3) : Bytes{};
+    Bytes out(37 + record.size() + integrity.size(), 'M');
+    std::copy(record.begin(), record.end(), out.begin() + 37);
+    std::copy(integrity.begin(), integrity.end(),
+              out.begin() + 37 + static_cast<std::ptrdiff_t>(record.size()));
     return out;
 }
 
