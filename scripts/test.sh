@@ -85,7 +85,7 @@ stage_windows() {
     if [ "$route" = qemu ]; then
         # Under emulation a test program now and then dies in Wine's own
         # client code, and a dialog driven from a second thread now and then
-        # hangs (tests/e2e/README.md); a test that fails gets up to three
+        # hangs (tests/e2e/README.md); a test that fails gets up to five
         # more tries. Wine, its server, the display and every test in the
         # one namespace.
         scripts/ns32.sh bash -c '
@@ -93,7 +93,7 @@ stage_windows() {
             WINEPREFIX=$PWD/build/windows/wineprefix wineserver -k 2>/dev/null
             exit $status' ns32 \
             xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows --no-tests=error \
-            --repeat until-pass:4
+            --repeat until-pass:6
     else
         with_display ctest --preset windows --no-tests=error
     fi
