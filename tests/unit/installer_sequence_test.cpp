@@ -118,6 +118,18 @@ private:
     const TempDir &dir_;
 };
 
+// Appends events to expected, a "$" in one standing for folder.
+template <class Events>
+void appendEvents(std::vector<std::string> &expected, const Events &events,
+                  const std::string &folder) {
+    for (std::string event : events) {
+        const auto mark = event.find('$');
+        if (mark != std::string::npos)
+            event.replace(mark, 1, folder);
+        expected.push_back(event);
+    }
+}
+
 const std::string RUN_QUESTION = "ask 2/1: Run HELLO.EXE?";
 const std::string TERMINATED = "ask 1/0: Installation terminated.";
 
@@ -222,12 +234,7 @@ TEST(InstallerSequence, OutcomeTable) {
         EXPECT_EQ(runInstaller(state, data, ui), c.exitCode);
 
         std::vector<std::string> expected = {"backdrop 1024x768", "load"};
-        for (std::string event : c.events) {
-            const auto mark = event.find('$');
-            if (mark != std::string::npos)
-                event.replace(mark, 1, dir.path());
-            expected.push_back(event);
-        }
+        appendEvents(expected, c.events, dir.path());
         EXPECT_EQ(ui.events, expected);
 
         if (c.stagingChosen) {
@@ -325,12 +332,7 @@ TEST(InstallerSequence, AnswersGivenInAdvanceAndHowItEnded) {
             expected.push_back("load");
         else
             expected.push_back("error: " + std::string(UNABLE_TO_INITIALIZE));
-        for (std::string event : c.events) {
-            const auto mark = event.find('$');
-            if (mark != std::string::npos)
-                event.replace(mark, 1, dir.path());
-            expected.push_back(event);
-        }
+        appendEvents(expected, c.events, dir.path());
         EXPECT_EQ(ui.events, expected);
     }
 }
@@ -401,12 +403,7 @@ TEST(InstallerSequence, TellsTheWatcherOfEachStepThatChangesTheSystem) {
         runInstaller(state, data, ui, &run);
         EXPECT_EQ(run.end, c.end);
         std::vector<std::string> expected = {"backdrop 1024x768", "load"};
-        for (std::string event : c.events) {
-            const auto mark = event.find('$');
-            if (mark != std::string::npos)
-                event.replace(mark, 1, dir.path());
-            expected.push_back(event);
-        }
+        appendEvents(expected, c.events, dir.path());
         EXPECT_EQ(ui.events, expected);
     }
 }
