@@ -136,231 +136,198 @@ private:
     unsigned char chunk_[4096] = {};
 };
 
-// What a strict load refused. The installer's lenient load is the same walk
-// with Strict false: its refusals, and their messages, compile to nothing.
-template <bool Strict> class BlockRefusal {
+// The one walk of a package file. The installer's walk (Strict false) reads
+// on wherever it can, as the installer always has; the tools' walk (Strict
+// true) also stops where the file is not what a package must be. Lines that
+// begin "if (Strict &&" are the tools' alone and compile to nothing in the
+// installer. Where the walk stopped is a value either way: its words live
+// with the tools.
+template <bool Strict> class BlockWalk {
 public:
-    explicit BlockRefusal(BlockFault *fault) : fault_(fault) {}
-    static constexpr bool strict() { return Strict; }
-    bool refused() const { return Strict && *fault_; }
-    // Keeps the first refusal; true when the load is strict. The message is
-    // made only then.
-    template <class Message> bool refuse(BlockFault::Kind kind, const Message &message) {
-        if constexpr (Strict) {
-            if (!*fault_)
-                *fault_ = BlockFault{kind, message()};
+    explicit BlockWalk(SetupData &data) : data_(data) {}
+
+    // The stop, if any; result() has the installer's result code.
+    BlockStop run(const std::string &path) {
+        platform::FileHandle handle = platform::INVALID_FILE;
+        try {
+            const std::uint32_t openCode =
+                platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
+                                   platform::Disposition::OpenExisting, handle);
+            if (openCode != 0) {
+                reader_.fail(static_cast<std::int32_t>(openCode));
+                stop_.systemCode = openCode;
+                stopAt(Reason::CannotOpen);
+                return stop_;
+            }
+            reader_.attach(handle);
+            std::int32_t date = -1;
+            data_.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
+            if (findBlock() && readHeader() && readRows()) {
+                readIntegrity(handle);
+                readUninstallRecord(handle, static_cast<std::uint32_t>(stop_.offset),
+                                    data_.uninstall);
+            }
+        } catch (const std::bad_alloc &) {
+            // Memory for a row or a string that cannot be had ends the load like
+            // a failed read: its code becomes the result, and the rows before
+            // stay.
+            reader_.fail(static_cast<std::int32_t>(platform::ERR_NOT_ENOUGH_MEMORY));
         }
-        return Strict;
+        if (handle != platform::INVALID_FILE) {
+            const std::uint32_t closeCode = platform::closeFile(handle);
+            if (closeCode != 0)
+                reader_.fail(static_cast<std::int32_t>(closeCode));
+        }
+        if (!stop_ && reader_.result() == SHORT_READ) {
+            stopAt(Reason::BlockCut);
+        } else if (!stop_ && reader_.result() != 0) {
+            stop_.systemCode = static_cast<std::uint32_t>(reader_.result());
+            stopAt(Reason::BlockUnreadable);
+        }
+        return stop_;
     }
+
+    std::int32_t result() const { return reader_.result(); }
 
 private:
-    BlockFault *fault_;
-};
+    using Reason = BlockStop::Reason;
 
-// Rows up to endPos; in a strict load, the number of the row that passes it
-// is refused.
-template <class Refusal>
-void readRows(BlockReader &reader, std::int64_t endPos, SetupData &data, Refusal &refusal) {
-    std::uint64_t number = 0;
-    while (!reader.failed() && reader.position() < endPos) {
-        ++number;
-        auto row = std::make_unique<LibRec>();
-        row->subdir = reader.readString();
-        row->name = reader.readString();
-        if (reader.room(ROW_FIXED_BYTES)) {
-            row->offset = reader.readU32();
-            row->size = reader.readU32();
-            row->overwrite = reader.readFlag();
-        }
-        if (reader.overran())
-            refusal.refuse(BlockFault::Kind::Damaged, [number] {
-                return "file table row " + std::to_string(number) + " is cut short by the trailer";
-            });
-        if (reader.failed())
-            return; // a row that is not read in full is not kept
-        row->next = std::move(data.fileTable);
-        data.fileTable = std::move(row);
-        ++data.entryCount;
+    // Keeps the first stop; false, so that a step can return it.
+    bool stopAt(Reason reason) {
+        if (!stop_)
+            stop_.reason = reason;
+        return false;
     }
-}
 
-// Where the block lies: finds the trailer (before the certificate table of
-// a signed package) and seeks to the offset it gives, which is returned. A
-// strict load refuses a file that holds no package or whose trailer points
-// outside it, and then sets the limit of the reads to the trailer.
-template <class Refusal>
-std::uint32_t findBlock(BlockReader &reader, Refusal &refusal, std::int64_t &endPos) {
-    using Kind = BlockFault::Kind;
-    std::uint64_t fileBytes = 0;
-    std::uint64_t end = 0;
-    std::uint64_t imageEnd = 0;
-    PeLayout layout;
-    const std::uint32_t sizeCode = readOpenFileLayout(reader.handle(), fileBytes, layout);
-    if (sizeCode != 0) {
-        reader.fail(static_cast<std::int32_t>(sizeCode));
-        if (refusal.refuse(Kind::Unreadable, [sizeCode] {
-                return "cannot read (" + platform::systemErrorText(sizeCode) + ")";
-            }))
-            return 0;
-    } else {
-        end = packageEnd(layout, fileBytes);
-        imageEnd = layout.imageEnd;
-        if (refusal.strict()) {
-            const std::string absence = packageAbsence(layout, end);
-            if (!absence.empty()) {
-                refusal.refuse(Kind::NotPackage, [&absence] { return absence; });
-                return 0;
-            }
+    // Finds the trailer (before the certificate table of a signed package)
+    // and seeks to the block it gives. The tools' walk then limits the reads
+    // to the trailer.
+    bool findBlock() {
+        PeLayout layout;
+        const std::uint32_t sizeCode =
+            readOpenFileLayout(reader_.handle(), stop_.fileBytes, layout);
+        if (sizeCode != 0) {
+            reader_.fail(static_cast<std::int32_t>(sizeCode));
+            stop_.systemCode = sizeCode;
+            return stopAt(Reason::LayoutUnreadable);
         }
-    }
-    // A file shorter than the trailer gives a negative end, which the signed
-    // seek refuses; so is a file too large for the signed seek to reach.
-    endPos = static_cast<std::int64_t>(end) - TRAILER_BYTES;
-    if (endPos > std::numeric_limits<std::int32_t>::max()) {
-        if (refusal.refuse(Kind::Damaged, [] { return "too large to be a package"; }))
-            return 0;
-        reader.fail(static_cast<std::int32_t>(platform::ERR_NEGATIVE_SEEK));
-    }
-    reader.seek(static_cast<std::int32_t>(endPos));
-    const std::uint32_t blockOffset = reader.readU32();
-    if (refusal.strict()) {
-        if (reader.failed())
-            refusal.refuse(Kind::Damaged, [] { return "cannot read the trailer"; });
-        else if (blockOffset > endPos)
-            refusal.refuse(Kind::Damaged, [blockOffset, fileBytes] {
-                return "the trailer points outside the file (offset " +
-                       std::to_string(blockOffset) + ", file of " + std::to_string(fileBytes) +
-                       " bytes): the file is cut short, or its trailer is damaged";
-            });
+        const std::uint64_t end = packageEnd(layout, stop_.fileBytes);
+        stop_.imageEnd = layout.imageEnd;
+        if (Strict && packageAbsence(layout, end) != Reason::None)
+            return stopAt(packageAbsence(layout, end));
+        // A file shorter than the trailer gives a negative end, which the
+        // signed seek refuses; so is a file too large for the seek to reach.
+        const std::int64_t endPos = static_cast<std::int64_t>(end) - TRAILER_BYTES;
+        if (endPos > std::numeric_limits<std::int32_t>::max()) {
+            reader_.fail(static_cast<std::int32_t>(platform::ERR_NEGATIVE_SEEK));
+            return stopAt(Reason::TooLarge);
+        }
+        reader_.seek(static_cast<std::int32_t>(endPos));
+        stop_.offset = reader_.readU32();
+        if (reader_.failed())
+            return stopAt(Reason::TrailerUnreadable);
+        if (Strict && stop_.offset > static_cast<std::uint64_t>(endPos))
+            return stopAt(Reason::TrailerOutside);
         // The last four bytes of a file cut inside its block are whatever
-        // stood there, often a small number; walking the program's own
-        // bytes as a block would blame some row of it.
-        else if (blockOffset < imageEnd)
-            refusal.refuse(Kind::Damaged, [blockOffset, imageEnd] {
-                return "the setup data block is cut short, or its trailer is damaged: the "
-                       "trailer points into the program (offset " +
-                       std::to_string(blockOffset) + ", the program ends at " +
-                       std::to_string(imageEnd) + ")";
-            });
-        if (refusal.refused())
-            return 0;
-    }
-    // Offsets of 2^31 and more are negative for the seek and fail there.
-    reader.seek(static_cast<std::int32_t>(blockOffset));
-    if (refusal.strict()) {
-        if (reader.failed() &&
-            refusal.refuse(Kind::Damaged, [] { return "cannot seek to the setup data block"; }))
-            return 0;
-        reader.setLimit(endPos);
-    }
-    return blockOffset;
-}
-
-// The block's offset, as the trailer gives it.
-template <class Refusal>
-std::uint32_t readBlock(BlockReader &reader, SetupData &data, Refusal &refusal) {
-    using Kind = BlockFault::Kind;
-    std::int64_t endPos = 0;
-    const std::uint32_t blockOffset = findBlock(reader, refusal, endPos);
-    if (refusal.refused())
-        return blockOffset;
-    if (!reader.room(BLOCK_HEADER_BYTES)) {
-        refusal.refuse(Kind::Damaged, [] { return "the setup data block ends inside its header"; });
-        return blockOffset;
+        // stood there, often a small number; walking the program's own bytes
+        // as a block would blame some row of it.
+        if (Strict && stop_.offset < stop_.imageEnd)
+            return stopAt(Reason::TrailerInProgram);
+        // Offsets of 2^31 and more are negative for the seek and fail there.
+        reader_.seek(static_cast<std::int32_t>(stop_.offset));
+        if (reader_.failed())
+            return stopAt(Reason::BlockUnreachable);
+        endPos_ = endPos;
+        if (Strict)
+            reader_.setLimit(endPos);
+        return true;
     }
 
-    // Each field is stored only when it was read in full; what was read
-    // before a failure stays.
-    auto storeU32 = [&reader](std::uint32_t &field) {
-        const std::uint32_t value = reader.readU32();
-        if (!reader.failed())
+    // The header and the texts. Each field is stored only when it was read
+    // in full; what was read before a failure stays.
+    bool readHeader() {
+        if (Strict && !reader_.room(BLOCK_HEADER_BYTES))
+            return stopAt(Reason::HeaderCut);
+        storeU32(data_.gradientTop);
+        storeU32(data_.gradientBottom);
+        storeU32(data_.titleColor);
+        storeU32(data_.totalSize);
+        std::uint32_t volumeCount = data_.volumeCount;
+        storeU32(volumeCount);
+        data_.volumeCount = static_cast<std::uint8_t>(volumeCount & 0xFFu);
+        storeString(data_.mainProgram, -1);
+        for (int slot = 0; slot < TEXT_SLOT_COUNT && !stop_; ++slot)
+            storeString(data_.texts[static_cast<std::size_t>(slot)], slot);
+        return !stop_ && !reader_.failed();
+    }
+
+    void storeU32(std::uint32_t &field) {
+        const std::uint32_t value = reader_.readU32();
+        if (!reader_.failed())
             field = value;
-    };
-    // slot: the text slot, or -1 for mainProgram.
-    auto storeString = [&reader, &refusal](std::string &field, int slot) {
-        std::string value = reader.readString();
-        if (reader.overran())
-            refusal.refuse(Kind::Damaged, [slot] {
-                return "the setup data block ends inside " +
-                       (slot < 0 ? std::string("mainProgram")
-                                 : "text slot " + std::to_string(slot));
-            });
-        if (!reader.failed())
-            field = std::move(value);
-    };
-    storeU32(data.gradientTop);
-    storeU32(data.gradientBottom);
-    storeU32(data.titleColor);
-    storeU32(data.totalSize);
-    std::uint32_t volumeCount = data.volumeCount;
-    storeU32(volumeCount);
-    data.volumeCount = static_cast<std::uint8_t>(volumeCount & 0xFFu);
-    storeString(data.mainProgram, -1);
-    for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
-        storeString(data.texts[static_cast<std::size_t>(slot)], slot);
-    readRows(reader, endPos, data, refusal);
-    return blockOffset;
-}
-
-// Reads the record and keeps it when it fits the block: its CRCs then go to
-// the rows.
-void readIntegrity(platform::FileHandle handle, std::uint32_t blockOffset, SetupData &data) {
-    IntegrityRecord &record = data.integrity;
-    readIntegrityRecord(handle, blockOffset, record);
-    if (record.state != RecordState::Present)
-        return;
-    if (record.volumes.size() != volumesUsed(data) ||
-        record.rowCrcs.size() != static_cast<std::size_t>(data.entryCount)) {
-        record.state = RecordState::Damaged;
-        record.problem = "it does not fit the setup data block";
-        return;
     }
-    // The list holds the rows in reverse block order.
-    std::size_t index = record.rowCrcs.size();
-    for (LibRec *row = data.fileTable.get(); row != nullptr; row = row->next.get()) {
-        row->crc = record.rowCrcs[--index];
-        row->crcKnown = true;
-    }
-}
 
-// The one walk of a package file, lenient or strict (fault then not null).
-template <bool Strict>
-std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fault) {
-    platform::FileHandle handle = platform::INVALID_FILE;
-    BlockReader reader;
-    BlockRefusal<Strict> refusal(fault);
-    try {
-        const std::uint32_t openCode =
-            platform::openFile(path, platform::Access::Read, platform::Share::ReadWrite,
-                               platform::Disposition::OpenExisting, handle);
-        if (openCode != 0) {
-            refusal.refuse(BlockFault::Kind::Unreadable, [openCode] {
-                return "cannot open (" + platform::systemErrorText(openCode) + ")";
-            });
-            return static_cast<std::int32_t>(openCode);
+    // field: the text slot, or -1 for mainProgram.
+    void storeString(std::string &target, int field) {
+        std::string value = reader_.readString();
+        if (Strict && reader_.overran()) {
+            stop_.field = field;
+            stopAt(Reason::FieldCut);
         }
-        reader.attach(handle);
+        if (!reader_.failed())
+            target = std::move(value);
+    }
 
-        std::int32_t date = -1;
-        data.setupFileDate = platform::getFileDosDateTime(handle, date) == 0 ? date : -1;
-        const std::uint32_t blockOffset = readBlock(reader, data, refusal);
-        if (!reader.failed() && !refusal.refused()) {
-            readIntegrity(handle, blockOffset, data);
-            readUninstallRecord(handle, blockOffset, data.uninstall);
+    // Rows up to the trailer; a row that is not read in full is not kept.
+    bool readRows() {
+        while (!reader_.failed() && reader_.position() < endPos_) {
+            auto row = std::make_unique<LibRec>();
+            row->subdir = reader_.readString();
+            row->name = reader_.readString();
+            if (reader_.room(ROW_FIXED_BYTES)) {
+                row->offset = reader_.readU32();
+                row->size = reader_.readU32();
+                row->overwrite = reader_.readFlag();
+            }
+            if (Strict && reader_.overran()) {
+                stop_.row = static_cast<std::uint64_t>(data_.entryCount) + 1;
+                return stopAt(Reason::RowCut);
+            }
+            if (reader_.failed())
+                return false;
+            row->next = std::move(data_.fileTable);
+            data_.fileTable = std::move(row);
+            ++data_.entryCount;
         }
-    } catch (const std::bad_alloc &) {
-        // Memory for a row or a string that cannot be had ends the load like
-        // a failed read: its code becomes the result, and the rows before
-        // stay.
-        reader.fail(static_cast<std::int32_t>(platform::ERR_NOT_ENOUGH_MEMORY));
+        return !reader_.failed();
     }
-    if (handle != platform::INVALID_FILE) {
-        const std::uint32_t closeCode = platform::closeFile(handle);
-        if (closeCode != 0)
-            reader.fail(static_cast<std::int32_t>(closeCode));
+
+    // Reads the record and keeps it when it fits the block: its CRCs then go
+    // to the rows.
+    void readIntegrity(platform::FileHandle handle) {
+        IntegrityRecord &record = data_.integrity;
+        readIntegrityRecord(handle, static_cast<std::uint32_t>(stop_.offset), record);
+        if (record.state != RecordState::Present)
+            return;
+        if (record.volumes.size() != volumesUsed(data_) ||
+            record.rowCrcs.size() != static_cast<std::size_t>(data_.entryCount)) {
+            record.state = RecordState::Damaged;
+            record.problem = "it does not fit the setup data block";
+            return;
+        }
+        // The list holds the rows in reverse block order.
+        std::size_t index = record.rowCrcs.size();
+        for (LibRec *row = data_.fileTable.get(); row != nullptr; row = row->next.get()) {
+            row->crc = record.rowCrcs[--index];
+            row->crcKnown = true;
+        }
     }
-    return reader.result();
-}
+
+    SetupData &data_;
+    BlockReader reader_;
+    BlockStop stop_;
+    std::int64_t endPos_ = 0; // where the trailer begins
+};
 
 } // namespace
 
@@ -381,27 +348,37 @@ std::int32_t loadSetupData(SetupData &data) {
 }
 
 std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
-    return loadBlock<false>(path, data, nullptr);
+    BlockWalk<false> walk(data);
+    walk.run(path);
+    return walk.result();
 }
 
-BlockFault loadSetupDataStrictly(const std::string &path, SetupData &data) {
-    BlockFault fault;
-    const std::int32_t code = loadBlock<true>(path, data, &fault);
-    if (fault || code == 0)
-        return fault;
-    if (code == SHORT_READ)
-        return {BlockFault::Kind::Damaged, "the setup data block is cut short"};
-    return {BlockFault::Kind::Unreadable,
-            "cannot read the setup data block (" +
-                platform::systemErrorText(static_cast<std::uint32_t>(code)) + ")"};
+BlockStop loadSetupDataStrictly(const std::string &path, SetupData &data) {
+    return BlockWalk<true>(data).run(path);
 }
 
-std::string packageAbsence(const PeLayout &layout, std::uint64_t end) {
+BlockStop::Kind BlockStop::kind() const {
+    switch (reason) {
+    case Reason::None:
+        return Kind::None;
+    case Reason::CannotOpen:
+    case Reason::LayoutUnreadable:
+    case Reason::BlockUnreadable:
+        return Kind::Unreadable;
+    case Reason::NotProgram:
+    case Reason::NoPackage:
+        return Kind::NotPackage;
+    default:
+        return Kind::Damaged;
+    }
+}
+
+BlockStop::Reason packageAbsence(const PeLayout &layout, std::uint64_t end) {
     if (!layout.isPe)
-        return "not a setup program (not a Windows executable)";
+        return BlockStop::Reason::NotProgram;
     if (end <= layout.imageEnd + MAX_IMAGE_PADDING)
-        return "a setup program with no package appended";
-    return {};
+        return BlockStop::Reason::NoPackage;
+    return BlockStop::Reason::None;
 }
 
 } // namespace orvanta

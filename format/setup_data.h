@@ -119,27 +119,56 @@ std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data);
 // Anything longer is a package, whole or damaged.
 inline constexpr std::uint64_t MAX_IMAGE_PADDING = 7;
 
-// Why a file with this layout, whose package part ends at end (see
-// packageEnd), holds no package; empty when it may hold one.
-std::string packageAbsence(const PeLayout &layout, std::uint64_t end);
-
-// Why a strict load refused a file; kind None when it did not.
-struct BlockFault {
+// Where a walk of a package file stopped before the end of its block, and
+// why: a value, so that the installer's walk carries no words. The tools
+// word it (package/block_stop_words.h). Reasons marked "strict" stop only
+// the tools' walk; the installer reads on there.
+struct BlockStop {
+    enum class Reason {
+        None,             // the walk reached the trailer
+        CannotOpen,       // systemCode
+        LayoutUnreadable, // the file's size or PE layout; systemCode
+        NotProgram,       // strict: not a Windows executable
+        NoPackage,        // strict: nothing appended to the program
+        TooLarge,         // the trailer lies beyond a signed 32-bit seek
+        TrailerUnreadable,
+        TrailerOutside,   // strict: offset, fileBytes
+        TrailerInProgram, // strict: offset, imageEnd
+        BlockUnreachable, // the seek to the block failed
+        HeaderCut,        // strict: the header passes the trailer
+        FieldCut,         // strict: field (the text slot, or -1 for mainProgram) passes it
+        RowCut,           // strict: row (from 1) passes it
+        BlockCut,         // the file ends inside the block
+        BlockUnreadable,  // a read inside the block failed; systemCode
+    };
+    // What a stop means for the tools.
     enum class Kind { None, Unreadable, NotPackage, Damaged };
-    Kind kind = Kind::None;
-    std::string problem;
 
-    explicit operator bool() const { return kind != Kind::None; }
+    Reason reason = Reason::None;
+    std::uint32_t systemCode = 0;
+    std::int64_t field = 0;
+    std::uint64_t row = 0;
+    std::uint64_t offset = 0;    // the block's offset as the trailer gives it
+    std::uint64_t fileBytes = 0; // the whole file's
+    std::uint64_t imageEnd = 0;  // where the program's image ends
+
+    Kind kind() const;
+    explicit operator bool() const { return reason != Reason::None; }
 };
 
+// Why a file with this layout, whose package part ends at end (see
+// packageEnd), holds no package: NotProgram, NoPackage, or None when it may
+// hold one.
+BlockStop::Reason packageAbsence(const PeLayout &layout, std::uint64_t end);
+
 // Loads the block of path (installer path form) as the tools read it, by
-// the same walk as loadSetupDataFrom, but refuses what the installer would
-// read leniently: a file that is not a setup program with a package
+// the same walk as loadSetupDataFrom, but stops where the installer reads
+// on leniently: at a file that is not a setup program with a package
 // appended, a trailer outside the file, and a block whose header, texts and
 // whole rows do not fill the space up to the trailer exactly. The walk stops
 // at the first field that passes the trailer; the integrity record is read
 // as loadSetupDataFrom reads it.
-BlockFault loadSetupDataStrictly(const std::string &path, SetupData &data);
+BlockStop loadSetupDataStrictly(const std::string &path, SetupData &data);
 
 // Frees every row, head first, iteratively; entryCount keeps its value.
 void releaseFileTable(SetupData &data);

@@ -103,6 +103,8 @@ const char *uninstallEntryWord(Kind kind) {
 std::string uninstallPathProblem(const std::string &path) {
     if (path.empty())
         return "is empty";
+    if (path.size() > MAX_UNINSTALL_PATH)
+        return "is longer than " + std::to_string(MAX_UNINSTALL_PATH) + " characters";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == ':')

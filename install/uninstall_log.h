@@ -18,8 +18,10 @@
 // it stands now), menuFolder and shortcut paths to the user's Start-menu
 // Programs folder. A path is one or more plain levels joined by "\": no
 // drive, no leading "\", no "." or "..", no device name, no level ending in
-// a dot or a space, no "/" and none of : * ? " < > | or a control character.
+// a dot or a space, no "/" and none of : * ? " < > | or a control character,
+// and no longer than MAX_UNINSTALL_PATH.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@ inline constexpr const char *UNINSTALL_LOG_HEADER = "Orvanta uninstall log 1";
 // A log is read whole; the largest package holds far fewer entries than
 // a log of this size, so a larger file is refused rather than read.
 inline constexpr std::uint64_t MAX_UNINSTALL_LOG = 32u << 20;
+// The installer makes every path through calls limited to MAX_PATH (260
+// with its terminating null), so no entry it wrote is longer; the limit also
+// keeps the removal's walk over each entry's levels short.
+inline constexpr std::size_t MAX_UNINSTALL_PATH = 259;
 
 struct UninstallLogEntry {
     enum class Kind { Folder, File, MenuFolder, Shortcut };

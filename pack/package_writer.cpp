@@ -11,6 +11,7 @@
 #include "install/entry_safety.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
+#include "package/block_stop_words.h"
 #include "platform/hash.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -216,7 +217,7 @@ void checkStub(const std::string &stubPath) {
     if (!layout.isPe)
         throw EPackError(OutputFile::shown(stubPath) +
                          ": the installer stub is not a Windows program (PE executable)");
-    if (packageAbsence(layout, packageEnd(layout, size)).empty())
+    if (packageAbsence(layout, packageEnd(layout, size)) == BlockStop::Reason::None)
         throw EPackError(OutputFile::shown(stubPath) +
                          ": already holds a package; pass the bare setup.exe");
 }
@@ -396,10 +397,10 @@ PackResult writePackageInto(const Manifest &manifest, const PackOptions &options
     if (options.finishSetup) {
         options.finishSetup(setup.temporaryPath());
         SetupData check;
-        if (const BlockFault problem = loadSetupDataStrictly(setup.temporaryPath(), check))
+        if (const BlockStop stop = loadSetupDataStrictly(setup.temporaryPath(), check))
             throw EPackError(OutputFile::shown(result.setupPath) +
                              ": no longer holds the package after the sign command (" +
-                             problem.problem + ")");
+                             blockStopWords(stop) + ")");
         // The installer dates the installed files with SETUP.EXE's own date.
         setup.setDateAgain(date);
     }

@@ -10,6 +10,7 @@
 #include "install/entry_safety.h"
 #include "install/entry_target.h"
 #include "install/install_state.h"
+#include "package/block_stop_words.h"
 #include "platform/hash.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -123,18 +124,18 @@ PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
 
 PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
     using Kind = PackageProblem::Kind;
-    const BlockFault fault = loadSetupDataStrictly(setupPath, data);
-    switch (fault.kind) {
-    case BlockFault::Kind::None:
+    const BlockStop stop = loadSetupDataStrictly(setupPath, data);
+    switch (stop.kind()) {
+    case BlockStop::Kind::None:
         return {};
-    case BlockFault::Kind::Unreadable:
-        return problemOf(Kind::Unreadable, setupPath, fault.problem);
-    case BlockFault::Kind::NotPackage:
-        return problemOf(Kind::NotPackage, setupPath, fault.problem);
-    case BlockFault::Kind::Damaged:
+    case BlockStop::Kind::Unreadable:
+        return problemOf(Kind::Unreadable, setupPath, blockStopWords(stop));
+    case BlockStop::Kind::NotPackage:
+        return problemOf(Kind::NotPackage, setupPath, blockStopWords(stop));
+    case BlockStop::Kind::Damaged:
         break;
     }
-    return problemOf(Kind::Damaged, setupPath, fault.problem);
+    return problemOf(Kind::Damaged, setupPath, blockStopWords(stop));
 }
 
 std::vector<const LibRec *> rowsInBlockOrder(const SetupData &data) {

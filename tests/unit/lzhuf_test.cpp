@@ -257,14 +257,6 @@ TEST(LzhufDecoder, CallbackExceptionsPassThrough) {
     EXPECT_TRUE(quiet.out.empty());
 }
 
-Bytes randomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (auto &b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 // Words drawn with a skewed distribution, with line breaks: compressible in
 // the way prose and source code are.
 Bytes text(std::size_t size, std::uint32_t seed) {
@@ -324,12 +316,12 @@ TEST(LzhufEncoder, RoundTripsThroughTheDecoder) {
         {"spaces only: matches into the initial ring", Bytes(60, ' '), 0.05},
         {"zeros: one byte repeated by overlapping matches", Bytes(100000, 0), 0.03},
         {"runs of varying lengths", runs(200000), 0.05},
-        {"random bytes: literals only, many rebuilds", randomBytes(300000, 7), 1.01},
+        {"random bytes: literals only, many rebuilds", test::randomBytes(300000, 7), 1.01},
         {"text, past the window many times", text(600000, 11), 0.40},
         {"an executable", executable(), 0.80},
         {"a period just inside the window",
          [] {
-             Bytes period = randomBytes(4095, 3);
+             Bytes period = test::randomBytes(4095, 3);
              Bytes bytes;
              for (int i = 0; i < 10; ++i)
                  bytes.insert(bytes.end(), period.begin(), period.end());
@@ -369,7 +361,7 @@ TEST(LzhufEncoder, RoundTripsThroughTheDecoder) {
 TEST(LzhufEncoder, StreamsInAnyPiecesAlike) {
     // Long enough for the window to slide through the encoder's buffer.
     Bytes input = text(350000, 5);
-    const Bytes binary = randomBytes(50000, 9);
+    const Bytes binary = test::randomBytes(50000, 9);
     input.insert(input.begin() + 200000, binary.begin(), binary.end());
     for (const auto level : {LzhufEncoder::Level::Best, LzhufEncoder::Level::Fast}) {
         SCOPED_TRACE(level == LzhufEncoder::Level::Best ? "best" : "fast");

@@ -42,14 +42,6 @@ Bytes sampleBytes(std::size_t size, unsigned seed) {
     return out;
 }
 
-Bytes randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (auto &b : out)
-        b = static_cast<std::uint8_t>(random());
-    return out;
-}
-
 class PackageWriterTest : public ::testing::Test {
 protected:
     // Source files in the temporary folder, one manifest row each.
@@ -149,7 +141,7 @@ protected:
 };
 
 TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
-    const std::vector<Bytes> contents = {sampleBytes(5000, 1), Bytes{}, randomBytes(3000, 2)};
+    const std::vector<Bytes> contents = {sampleBytes(5000, 1), Bytes{}, test::randomBytes(3000, 2)};
     Manifest manifest = manifestOf(contents);
     manifest.mainProgram = "FILE0.BIN";
     manifest.hasRelease = true;
@@ -285,7 +277,7 @@ TEST_F(PackageWriterTest, UninstallRecordSitsBeforeTheIntegrityRecord) {
 // inputs give the same bytes and the same dates; the volumes carry
 // SETUP.EXE's date.
 TEST_F(PackageWriterTest, SameInputsGiveIdenticalOutputs) {
-    const Manifest manifest = manifestOf({sampleBytes(20000, 3), randomBytes(4000, 4)}, 4096);
+    const Manifest manifest = manifestOf({sampleBytes(20000, 3), test::randomBytes(4000, 4)}, 4096);
     const std::int64_t epoch = 1714564801; // 2024-05-01 12:00:01 UTC
     const std::int32_t expected = static_cast<std::int32_t>(0x58A16000u);
     pack(manifest, outDir("first"), epoch);
@@ -304,7 +296,7 @@ TEST_F(PackageWriterTest, SameInputsGiveIdenticalOutputs) {
 // The manifest's release date comes before SOURCE_DATE_EPOCH; without either,
 // every output gets the one time of packing.
 TEST_F(PackageWriterTest, ReleaseDateFirstElseOneTimeOfPacking) {
-    const Manifest manifest = manifestOf({sampleBytes(9000, 3), randomBytes(3000, 4)}, 2048);
+    const Manifest manifest = manifestOf({sampleBytes(9000, 3), test::randomBytes(3000, 4)}, 2048);
     Manifest released = manifest;
     released.hasRelease = true;
     released.releaseDosDateTime = static_cast<std::int32_t>(0x58A16003u);
@@ -360,7 +352,7 @@ TEST_F(PackageWriterTest, MeasureMatchesWhatPackWrites) {
     for (const std::uint64_t volumeSize :
          {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{4096}, std::uint64_t{1} << 30}) {
         const Manifest manifest =
-            manifestOf({sampleBytes(30000, 11), randomBytes(5000, 12)}, volumeSize);
+            manifestOf({sampleBytes(30000, 11), test::randomBytes(5000, 12)}, volumeSize);
         const PackResult measured = measurePackage(manifest, nullptr);
         const PackResult written = pack(manifest, outDir("measured" + std::to_string(volumeSize)));
         EXPECT_EQ(measured.totalSize, written.totalSize);
@@ -369,7 +361,7 @@ TEST_F(PackageWriterTest, MeasureMatchesWhatPackWrites) {
         EXPECT_TRUE(measured.setupPath.empty());
     }
     // Past the volume limit it still counts; pack itself refuses.
-    const Manifest tooMany = manifestOf({randomBytes(3000, 13)}, 10);
+    const Manifest tooMany = manifestOf({test::randomBytes(3000, 13)}, 10);
     EXPECT_GT(measurePackage(tooMany, nullptr).volumeCount, MAX_VOLUMES);
     EXPECT_EQ(volumesFor(0, 10), 1u);
     EXPECT_EQ(volumesFor(2550, 10), 255u);
@@ -379,7 +371,7 @@ TEST_F(PackageWriterTest, MeasureMatchesWhatPackWrites) {
 TEST_F(PackageWriterTest, VolumesCutTheOneStreamAtTheVolumeSize) {
     const Bytes big = sampleBytes(60000, 5);
     const Bytes tiny = sampleBytes(40, 6);
-    const Bytes whole = concatenated({big, randomBytes(2500, 7)});
+    const Bytes whole = concatenated({big, test::randomBytes(2500, 7)});
 
     // The stream of an unsplit package, to compare the cuts with.
     const Bytes stream = [&] {
@@ -440,7 +432,7 @@ TEST_F(PackageWriterTest, EmptyPackageStillHasTheFirstVolume) {
 
 TEST_F(PackageWriterTest, ReplacesOutputsAndDropsStaleVolumes) {
     const std::string out = outDir("again");
-    pack(manifestOf({randomBytes(9000, 8)}, 2048), out);
+    pack(manifestOf({test::randomBytes(9000, 8)}, 2048), out);
     ASSERT_TRUE(test::pathExists(joinPath(out, "DISK5.CMP")));
     pack(manifestOf({sampleBytes(100, 9)}, 2048), out);
     EXPECT_EQ(listing(out), (std::vector<std::string>{"DISK1.CMP", "SETUP.EXE"}));
@@ -455,7 +447,7 @@ TEST_F(PackageWriterTest, RefusesWhatAPackageCannotHoldAndWritesNothing) {
     std::vector<Case> cases;
 
     cases.push_back(
-        {"too many volumes", manifestOf({randomBytes(300, 10)}, 1),
+        {"too many volumes", manifestOf({test::randomBytes(300, 10)}, 1),
          "volumes of 1 bytes are more than the 255 a package can have; a volumeSize of at least "
          "2 bytes fits"});
 

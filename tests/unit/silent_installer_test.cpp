@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,6 @@ namespace orvanta {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (auto &b : out)
-        b = static_cast<std::uint8_t>(random());
-    return out;
-}
 
 // The silent installer with the shell's part written down instead of done.
 class RecordingSilentUi : public SilentInstallerUi {
@@ -62,7 +53,7 @@ protected:
         const char *names[] = {"APP.EXE", "DATA.BIN"};
         for (int i = 0; i < 2; ++i) {
             const std::string path = dir_.file(std::string("src") + names[i]);
-            contents_.push_back(randomBytes(5000, 11 + i));
+            contents_.push_back(test::randomBytes(5000, 11 + i));
             test::writeWholeFile(path, contents_.back());
             ManifestFile file;
             file.source = std::filesystem::u8path(platform::toNativePath(path));

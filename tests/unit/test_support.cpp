@@ -13,17 +13,19 @@ namespace fs = std::filesystem;
 
 namespace orvanta::test {
 
-fs::path native(const std::string& path) { return fs::path(platform::toNativePath(path)); }
+fs::path native(const std::string &path) {
+    return fs::path(platform::toNativePath(path));
+}
 
 namespace {
 
-std::string fromSource(const std::string& nativePath) {
+std::string fromSource(const std::string &nativePath) {
     std::string p = nativePath;
 #ifdef _WIN32
     // The build passes a POSIX path; Wine maps the Unix root to drive Z:.
     if (!p.empty() && p[0] == '/')
         p = "Z:" + p;
-    for (char& c : p)
+    for (char &c : p)
         if (c == '/')
             c = '\\';
     return p;
@@ -39,8 +41,8 @@ TempDir::TempDir() {
     std::random_device seed;
     const std::string base = platform::tempDirectory();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = base + "orvanta-test-" + std::to_string(seed()) + "-" +
-                                std::to_string(counter++);
+        std::string candidate =
+            base + "orvanta-test-" + std::to_string(seed()) + "-" + std::to_string(counter++);
         if (platform::createDirectory(candidate) == 0) {
             path_ = candidate;
             return;
@@ -54,40 +56,51 @@ TempDir::~TempDir() {
     fs::remove_all(native(path_), ignored);
 }
 
-std::string TempDir::file(const std::string& relative) const { return path_ + "\\" + relative; }
+std::string TempDir::file(const std::string &relative) const {
+    return path_ + "\\" + relative;
+}
 
-std::string sourcePath(const std::string& relative) {
+std::string sourcePath(const std::string &relative) {
     return fromSource(ORVANTA_SOURCE_DIR) + "\\" + relative;
 }
 
-std::string testDataPath(const std::string& relative) {
+std::string testDataPath(const std::string &relative) {
     return sourcePath("tests\\data\\" + relative);
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+std::vector<std::uint8_t> readWholeFile(const std::string &path) {
     std::ifstream in(native(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open " + path);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void writeWholeFile(const std::string &path, const std::vector<std::uint8_t> &bytes) {
     std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
     if (!out)
         throw std::runtime_error("cannot create " + path);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-void writeWholeFile(const std::string& path, const std::string& text) {
+void writeWholeFile(const std::string &path, const std::string &text) {
     writeWholeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-bool pathExists(const std::string& path) {
+bool pathExists(const std::string &path) {
     std::error_code ignored;
     return fs::exists(native(path), ignored);
 }
 
-std::int32_t fileDosDateTime(const std::string& path) {
+std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto &b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+std::int32_t fileDosDateTime(const std::string &path) {
     platform::FileHandle handle = platform::INVALID_FILE;
     if (platform::openFile(path, platform::Access::Read, platform::Share::Read,
                            platform::Disposition::OpenExisting, handle) != 0)
@@ -101,19 +114,19 @@ std::int32_t fileDosDateTime(const std::string& path) {
 
 namespace {
 
-void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+void putU16(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value) {
     out[at] = static_cast<std::uint8_t>(value);
     out[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+void putU32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value) {
     putU16(out, at, value & 0xFFFFu);
     putU16(out, at + 2, value >> 16);
 }
 
 } // namespace
 
-std::vector<std::uint8_t> peImage(const PeShape& shape) {
+std::vector<std::uint8_t> peImage(const PeShape &shape) {
     constexpr std::size_t PE_AT = 0x40;
     constexpr std::size_t COFF_AT = PE_AT + 4;
     constexpr std::size_t OPTIONAL_AT = COFF_AT + 20;

@@ -15,12 +15,12 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string &path() const { return path_; }
     // path() joined with a relative name ("a\b.txt").
-    std::string file(const std::string& relative) const;
+    std::string file(const std::string &relative) const;
 
 private:
     std::string path_;
@@ -28,8 +28,8 @@ private:
 
 // A file of tests/data (or of the source tree, when relative names a folder
 // such as "tests\data\x"), in the installer's path form.
-std::string sourcePath(const std::string& relative);
-std::string testDataPath(const std::string& relative);
+std::string sourcePath(const std::string &relative);
+std::string testDataPath(const std::string &relative);
 
 // A path in the installer's form as this system's std::filesystem takes it.
 std::filesystem::path native(const std::string &path);
@@ -44,12 +44,15 @@ enum ToolStatus : int {
     TOOL_DAMAGED = 4,
 };
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path);
-void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-void writeWholeFile(const std::string& path, const std::string& text);
-bool pathExists(const std::string& path);
+std::vector<std::uint8_t> readWholeFile(const std::string &path);
+void writeWholeFile(const std::string &path, const std::vector<std::uint8_t> &bytes);
+void writeWholeFile(const std::string &path, const std::string &text);
+bool pathExists(const std::string &path);
+// size bytes from a Mersenne Twister seeded with seed: incompressible, and
+// the same on every platform.
+std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed);
 // The file's last-write time as a DOS date-time; -1 when it cannot be read.
-std::int32_t fileDosDateTime(const std::string& path);
+std::int32_t fileDosDateTime(const std::string &path);
 
 // The shape of a Windows executable built by peImage: just enough of a PE
 // file for the code that reads packages (headers, sections, the COFF symbol
@@ -66,7 +69,7 @@ struct PeShape {
     std::uint32_t certificateOffset = 0;
     std::uint32_t certificateSize = 0;
 };
-std::vector<std::uint8_t> peImage(const PeShape& shape = PeShape{});
+std::vector<std::uint8_t> peImage(const PeShape &shape = PeShape{});
 // Where peImage's headers end and its first section's data begins.
 inline constexpr std::size_t PE_HEADERS_SIZE = 0x200;
 // A bare installer stub for tests that pack: a small valid PE image.

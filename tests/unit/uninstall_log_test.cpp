@@ -63,7 +63,7 @@ TEST(UninstallLog, RefusesWhatDoesNotParseOrLeadsOutside) {
     const std::string head = "Orvanta uninstall log 1\r\nid\tX\r\n";
     struct Case {
         std::string text;
-        const char *problem;
+        std::string problem;
     };
     const Case cases[] = {
         {"", "the log is empty"},
@@ -108,6 +108,8 @@ TEST(UninstallLog, RefusesWhatDoesNotParseOrLeadsOutside) {
          "line 3: the path \"A\rB\" holds a character a path may not hold (code 13)"},
         {head + "file\t*.TXT\t1\t00000000\r\n",
          "line 3: the path \"*.TXT\" holds a character a path may not hold (code 42)"},
+        {head + "file\t" + std::string(260, 'A') + "\t1\t00000000\r\n",
+         "line 3: the path \"" + std::string(260, 'A') + "\" is longer than 259 characters"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,6 +13,7 @@
 #include "install/system_files.h"
 #include "install/uninstaller_setup.h"
 #include "platform/paths.h"
+#include "engine_package.h"
 #include "test_support.h"
 
 namespace orvanta {
@@ -47,16 +48,6 @@ private:
     std::string programs_;
     std::uint32_t entryResult_;
 };
-
-void addRow(SetupData &data, const char *subdir, const char *name) {
-    auto row = std::make_unique<LibRec>();
-    row->subdir = subdir;
-    row->name = name;
-    row->overwrite = true;
-    row->next = std::move(data.fileTable);
-    data.fileTable = std::move(row);
-    ++data.entryCount;
-}
 
 void withRecord(SetupData &data, const char *id) {
     data.uninstall.state = UninstallRecordState::Present;
@@ -120,8 +111,8 @@ TEST(UninstallerSetup, WritesTheLogTheCopyAndThenTheEntry) {
     test::writeWholeFile(joinPath(install.installDir, "OLD.TXT"), "the user's");
     SetupData data;
     withRecord(data, "OrvantaHello");
-    addRow(data, "", "HELLO.EXE");
-    addRow(data, "DATA", "BLOB.BIN");
+    test::addEntry(data, "", "HELLO.EXE", 0, 0);
+    test::addEntry(data, "DATA", "BLOB.BIN", 0, 0);
     install.state.mainProgramPath = joinPath(install.installDir, "HELLO.EXE");
     RecordingSetup setup(install.source, "");
     install.run(setup, data, {"HELLO.EXE", "DATA\\BLOB.BIN"});
@@ -153,13 +144,13 @@ TEST(UninstallerSetup, AnUpgradeKeepsTheEarlierEntriesOfTheSameIdOnly) {
         Installation install;
         SetupData first;
         withRecord(first, c.earlierId);
-        addRow(first, "", "ONE.TXT");
+        test::addEntry(first, "", "ONE.TXT", 0, 0);
         RecordingSetup firstSetup(install.source, "");
         install.run(firstSetup, first, {"ONE.TXT"});
 
         SetupData second;
         withRecord(second, "OrvantaHello");
-        addRow(second, "", "TWO.TXT");
+        test::addEntry(second, "", "TWO.TXT", 0, 0);
         RecordingSetup secondSetup(install.source, "");
         install.run(secondSetup, second, {"TWO.TXT"});
         const std::string log = textOf(joinPath(install.installDir, UNINSTALL_LOG_NAME));
@@ -188,7 +179,7 @@ TEST(UninstallerSetup, NothingWithoutARecordAndNoEntryWithoutTheUninstaller) {
         SetupData data;
         withRecord(data, "OrvantaHello");
         data.uninstall.state = c.state;
-        addRow(data, "", "HELLO.EXE");
+        test::addEntry(data, "", "HELLO.EXE", 0, 0);
         RecordingSetup setup(install.source, "");
         install.run(setup, data, {"HELLO.EXE"});
         EXPECT_EQ(test::pathExists(joinPath(install.installDir, UNINSTALL_LOG_NAME)), c.logWritten);
@@ -211,8 +202,8 @@ TEST(UninstallerSetup, TheLogRemovesWhatItRecordsOnThisSystem) {
         Installation install;
         SetupData data;
         withRecord(data, "OrvantaHello");
-        addRow(data, "", "HELLO.EXE");
-        addRow(data, "DATA\\DEEP", "BLOB.BIN");
+        test::addEntry(data, "", "HELLO.EXE", 0, 0);
+        test::addEntry(data, "DATA\\DEEP", "BLOB.BIN", 0, 0);
         RecordingSetup setup(install.source, "");
         install.run(setup, data, {"HELLO.EXE", "DATA\\DEEP\\BLOB.BIN"});
         if (c.userFiles) {

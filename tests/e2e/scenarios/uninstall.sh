@@ -40,14 +40,19 @@ wait_setup 60
 [ ! -e "$install_dir/UNINSTALL.EXE" ] || fail "an uninstaller after MAIN's Cancel"
 check_eq "$(reg_value "$key" DisplayName)" "" "entry after MAIN's Cancel"
 
+# From GROUP on: program folder yes, run question no, status 0.
+finish_with_folder() { # WHAT
+    wait_for 120000 "GROUP dialog" -i 102 "$caption"
+    drv press -i 102 "$caption" 1
+    wait_for 30000 "run question" -i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption"
+    drv press -i 101 -x 102 "$caption" 2
+    wait_setup 60
+    check_eq "$SETUP_STATUS" 0 "exit status of $1"
+}
+
 # Through the dialogs: program folder yes, run question no.
 start_past_main "$PKG_DIR"
-wait_for 120000 "GROUP dialog" -i 102 "$caption"
-drv press -i 102 "$caption" 1
-wait_for 30000 "run question" -i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption"
-drv press -i 101 -x 102 "$caption" 2
-wait_setup 60
-check_eq "$SETUP_STATUS" 0 "exit status of the installation"
+finish_with_folder "the installation"
 check_installed "$install_dir"
 cmp -s "$PKG_DIR/SETUP.EXE" "$install_dir/UNINSTALL.EXE" || fail "UNINSTALL.EXE is no copy of SETUP.EXE"
 head -n1 "$install_dir/UNINSTALL.LOG" | grep -q '^Orvanta uninstall log 1' ||
@@ -163,12 +168,7 @@ start_setup "$PKG_DIR"
 wait_for 30000 "MAIN dialog" -i 104 "$caption"
 check_eq "$(control_text -i 104 "$caption" 104)" "$other_win" "MAIN field of an upgrade"
 drv key -i 104 "$caption" RETURN || fail "cannot press Enter in MAIN"
-wait_for 120000 "GROUP dialog" -i 102 "$caption"
-drv press -i 102 "$caption" 1
-wait_for 30000 "run question" -i 101 -t "${TEXT[runQuestion]}" -x 102 "$caption"
-drv press -i 101 -x 102 "$caption" 2
-wait_setup 60
-check_eq "$SETUP_STATUS" 0 "exit status of version 2"
+finish_with_folder "version 2"
 check_installed "$other"
 [ -f "$other/README.TXT" ] || fail "version 1's README.TXT is gone"
 [ ! -e "$install_dir" ] || fail "version 2 went to the package's folder"
