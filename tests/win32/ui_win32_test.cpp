@@ -325,13 +325,6 @@ TEST_F(UiTest, MissingTemplateShowsNothing) {
 TEST_F(UiTest, MainDialogRetriesRefusedDirectoryAndAsksBeforeCancelling) {
     TempDir dir;
     const std::string wanted = joinPath(dir.path(), "A\\B");
-    // A folder under a file cannot be made.
-    const std::string blocker = joinPath(dir.path(), "FILE");
-    const HANDLE file = CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
-    const std::string refused = joinPath(blocker, "SUB");
     DialogSeen seen;
     std::string prompt, field;
     bool openAfterRefusal = false, openAfterNo = false;
@@ -345,8 +338,8 @@ TEST_F(UiTest, MainDialogRetriesRefusedDirectoryAndAsksBeforeCancelling) {
             prompt = textOf(GetDlgItem(dialog, IDC_DIRECTORY_PROMPT));
             field = textOf(GetDlgItem(dialog, IDC_DIRECTORY_FIELD));
 
-            // Refused with a beep; the dialog stays.
-            SetDlgItemTextA(dialog, IDC_DIRECTORY_FIELD, refused.c_str());
+            // No drive Q: in the prefix: refused with a beep, dialog stays.
+            SetDlgItemTextA(dialog, IDC_DIRECTORY_FIELD, "Q:\\NOWHERE");
             press(dialog, IDOK);
             Sleep(200);
             openAfterRefusal = IsWindow(dialog) && IsWindowVisible(dialog);
@@ -376,7 +369,6 @@ TEST_F(UiTest, MainDialogRetriesRefusedDirectoryAndAsksBeforeCancelling) {
     EXPECT_TRUE(openAfterNo);
     EXPECT_EQ(state.installDir, wanted);
     EXPECT_TRUE(directoryExists(wanted));
-    EXPECT_FALSE(directoryExists(refused));
 }
 
 TEST_F(UiTest, MainDialogCancelConfirmedEndsWithZero) {
