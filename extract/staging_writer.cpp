@@ -10,7 +10,7 @@ namespace orvanta {
 StagingWriter::StagingWriter(platform::FileHandle staging, ProgressCounters &progress, Host &host,
                              std::int32_t &keepGoing)
     : handle_(staging), progress_(progress), host_(host), keepGoing_(keepGoing),
-      buffer_(IO_BUFFER_ALLOCATED, 0) {}
+      buffer_(STAGING_WRITE_SIZE, 0) {}
 
 StagingWriter::~StagingWriter() {
     close();
@@ -24,9 +24,18 @@ std::uint32_t StagingWriter::close() {
     return code;
 }
 
-void StagingWriter::flush() {
+void StagingWriter::flush(bool final) {
     const std::uint32_t held = pos_ - 1u;
     pos_ = 1;
+    gathered_ = static_cast<std::uint16_t>(gathered_ + held);
+    if (!final && held == IO_BLOCK && gathered_ + IO_BLOCK <= STAGING_WRITE_SIZE)
+        return;
+    writeGathered();
+}
+
+void StagingWriter::writeGathered() {
+    const std::uint32_t held = gathered_;
+    gathered_ = 0;
     std::uint32_t written = 0;
     if (held > 0) {
         const std::uint32_t result = platform::writeFile(handle_, buffer_.data(), held, written);
@@ -36,13 +45,25 @@ void StagingWriter::flush() {
             written = std::min(written, held);
         }
     }
-    advance(progress_, host_, static_cast<std::int32_t>(written));
+    // Block by block, as if each had been written on its own: the same
+    // advances, so the same percentages shown. Only the last block can be
+    // short; a failed write advances by what it wrote and no further.
+    std::uint32_t left = held;
+    do {
+        const std::uint32_t block = std::min<std::uint32_t>(left, IO_BLOCK);
+        const std::uint32_t counted = std::min(block, written);
+        advance(progress_, host_, static_cast<std::int32_t>(counted));
+        left -= block;
+        written -= counted;
+        if (counted < block)
+            break;
+    } while (left > 0);
 }
 
 void StagingWriter::storeUncommon(std::uint8_t *buffer, std::uint16_t count,
                                   std::uint16_t &actual) {
     if (count == 0) {
-        flush();
+        flush(true);
         return;
     }
     std::uint16_t stored = 0;

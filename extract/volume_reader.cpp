@@ -1,5 +1,7 @@
 #include "extract/volume_reader.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -7,7 +9,7 @@ namespace orvanta {
 VolumeReader::VolumeReader(const std::string &setupDir, const SetupData &data, Host &host,
                            std::int32_t &keepGoing, VolumeVerify verify)
     : setupDir_(setupDir), data_(data), host_(host), keepGoing_(keepGoing), verify_(verify),
-      buffer_(IO_BUFFER_ALLOCATED, 0) {}
+      buffer_(VOLUME_READ_SIZE, 0) {}
 
 VolumeReader::~VolumeReader() {
     close();
@@ -48,6 +50,7 @@ VolumeReader::Opened VolumeReader::tryOpen(const std::string &path, std::int32_t
 bool VolumeReader::open(std::int32_t number) {
     close();
     number_ = number;
+    read_ = 0;
     fill_ = 0;
     pos_ = 1;
     const std::string path = volumePath(setupDir_, number);
@@ -72,41 +75,49 @@ bool VolumeReader::open(std::int32_t number) {
 }
 
 bool VolumeReader::refill() {
+    std::uint32_t got = 0;
     for (;;) {
-        std::uint32_t got = 0;
-        if (handle_ != platform::INVALID_FILE) {
-            const std::uint32_t code = platform::readFile(
-                handle_, buffer_.data(), static_cast<std::uint32_t>(IO_BLOCK), got);
-            if (code != 0) {
-                got = 0;
-                if (readError_.volume == 0)
-                    readError_ = {number_, code};
+        std::int32_t start = fill_;
+        if (fill_ >= read_) {
+            start = 0;
+            std::uint32_t came = 0;
+            if (handle_ != platform::INVALID_FILE) {
+                const std::uint32_t code = platform::readFile(
+                    handle_, buffer_.data(), static_cast<std::uint32_t>(VOLUME_READ_SIZE), came);
+                if (code != 0) {
+                    came = 0;
+                    if (readError_.volume == 0)
+                        readError_ = {number_, code};
+                }
             }
+            read_ = static_cast<std::int32_t>(came);
         }
-        fill_ = static_cast<std::int32_t>(got);
+        got = static_cast<std::uint32_t>(
+            std::min<std::int32_t>(read_ - start, static_cast<std::int32_t>(IO_BLOCK)));
+        fill_ = start + static_cast<std::int32_t>(got);
+        pos_ = static_cast<std::uint16_t>(start + 1);
         bool changed = false;
         if (got < IO_BLOCK && number_ < static_cast<std::int32_t>(data_.volumeCount)) {
             changeVolume();
             changed = true;
         }
-        // An empty read leaves nothing to serve from the old volume, so the
+        // An empty block leaves nothing to serve from the old volume, so the
         // new one is read at once.
         if (got == 0 && changed && handle_ != platform::INVALID_FILE && keepGoing_ != 0)
             continue;
         break;
     }
-    if (fill_ == 0)
-        return false;
-    pos_ = 1;
-    return true;
+    return got != 0;
 }
 
 void VolumeReader::changeVolume() {
     // The bytes read before the change are still served: open() empties the
-    // buffer, so the fill is kept across it.
+    // buffer, so the block is kept across it, and the new volume is read
+    // once it is used up.
     const std::int32_t fill = fill_;
     const std::uint16_t pos = pos_;
     open(number_ + 1);
+    read_ = fill;
     fill_ = fill;
     pos_ = pos;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The decoder's byte source: the compressed stream read from DISK1.CMP,
-// DISK2.CMP, ... beside the setup executable, 2048 bytes at a time.
+// DISK2.CMP, ... beside the setup executable, served in blocks of 2048 bytes.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,13 @@ namespace orvanta {
 // is opened. The tools compare every volume before they decode, and then
 // skip it here.
 enum class VolumeVerify { AgainstRecord, Skip };
+
+// Bytes asked of the system per read of a volume. The stream is still served
+// in blocks of IO_BLOCK cut from what came in, and a volume runs out at the
+// same byte (its first short block) as if it were read a block at a time, so
+// the moment of a disk prompt does not depend on it; only the number of reads
+// does. A multiple of IO_BLOCK, and below 2^16 for the 16-bit position.
+inline constexpr std::size_t VOLUME_READ_SIZE = 16 * IO_BLOCK;
 
 // Serves the stream from its own buffer, refilling from the open volume and
 // moving on to the next volume when one runs short. Lets the host drain its
@@ -80,7 +87,8 @@ public:
 private:
     enum class Opened { Yes, Missing, Wrong };
     Opened tryOpen(const std::string &path, std::int32_t number);
-    // Reads the next block, changing volume as needed; false when nothing came.
+    // Takes the next block, reading the volume when the last read is used
+    // up and changing volume as needed; false when nothing came.
     bool refill();
     void changeVolume();
 
@@ -92,8 +100,9 @@ private:
     platform::FileHandle handle_ = platform::INVALID_FILE;
     std::int32_t number_ = 1;
     std::vector<std::uint8_t> buffer_;
-    std::int32_t fill_ = 0;
-    std::uint16_t pos_ = 1; // 1-based
+    std::int32_t read_ = 0; // bytes of buffer_ the last read of the volume brought
+    std::int32_t fill_ = 0; // end of the block being served, as an index into buffer_
+    std::uint16_t pos_ = 1; // 1-based index into buffer_ of the next byte
     std::int32_t wrongVolume_ = 0;
     std::uint32_t openError_ = 0;
     ReadError readError_;

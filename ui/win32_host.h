@@ -10,10 +10,12 @@
 
 namespace orvanta::ui {
 
-// Under Wine every PeekMessageA is a round trip to the server (about 20 us);
-// draining after every compressed byte would cost some 20 s per MB. Draining
-// at most this often keeps Cancel and repainting live at a fraction of that.
-inline constexpr DWORD DRAIN_INTERVAL_MS = 10;
+// Under Wine every PeekMessageA is a round trip to the server (about 20 us,
+// far more under emulation); draining after every compressed byte would cost
+// some 20 s per MB. Draining at most this often keeps Cancel and repainting
+// live at a fraction of that: 40 times a second repaints smoothly, and adds
+// at most 25 ms to the time a click takes to be seen.
+inline constexpr DWORD DRAIN_INTERVAL_MS = 25;
 
 class Win32Host : public Host {
 public:

@@ -43,6 +43,9 @@ const char USAGE[] =
     "  focus SEL                print the id of the control that has the focus\n"
     "  controls SEL             list the controls: id class visible rect text\n"
     "  press SEL ID             post WM_COMMAND with the button's id\n"
+    "  timed SEL ID wait|gone SEL2 TIMEOUT_MS\n"
+    "                           press as above, then wait until SEL2 is shown (or\n"
+    "                           gone); print the milliseconds from the press\n"
     "  type SEL ID TEXT         set the control's text (WM_SETTEXT)\n"
     "  key SEL KEY...           make the window foreground and press keys\n"
     "                           (RETURN, ESCAPE, TAB, SPACE, or a number)\n"
@@ -389,6 +392,49 @@ int commandPress(Arguments &args) {
     return EXIT_FOUND;
 }
 
+// How long a program takes to answer a button: the press is posted, then the
+// screen is looked at every millisecond or so. Under emulation one look can
+// take longer, so the figure is an upper bound.
+int commandTimed(Arguments &args) {
+    Selector selector = parseSelector(args);
+    int id = takeNumber(args);
+    if (args.done())
+        throw UsageError();
+    const std::wstring mode = args.take();
+    if (mode != L"wait" && mode != L"gone")
+        throw UsageError();
+    const bool untilGone = mode == L"gone";
+    Selector awaited = parseSelector(args);
+    int timeout = takeNumber(args);
+    expectEnd(args);
+    HWND window = requireWindow(selector);
+    if (!window)
+        return EXIT_NOT_FOUND;
+    HWND control = GetDlgItem(window, id);
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(control)))
+        return EXIT_FAILED;
+    for (;;) {
+        const bool shown = findWindow(awaited) != nullptr;
+        QueryPerformanceCounter(&now);
+        const double ms = static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+                          static_cast<double>(frequency.QuadPart);
+        if (shown != untilGone) {
+            emit("%.1f", ms);
+            return EXIT_FOUND;
+        }
+        if (ms >= timeout) {
+            std::fprintf(stderr, "driver: timed out after %d ms: %s\n", timeout,
+                         toUtf8(awaited.caption).c_str());
+            return EXIT_NOT_FOUND;
+        }
+        Sleep(1);
+    }
+}
+
 int commandType(Arguments &args) {
     Selector selector = parseSelector(args);
     int id = takeNumber(args);
@@ -617,6 +663,8 @@ int run(Arguments &args) {
         return commandControls(args);
     if (command == L"press")
         return commandPress(args);
+    if (command == L"timed")
+        return commandTimed(args);
     if (command == L"type")
         return commandType(args);
     if (command == L"key")

@@ -168,6 +168,70 @@ TEST_F(ExtractionRunTest, CancelDuringTheDecodeWritesNoFile) {
     EXPECT_EQ(host.drains, 3000);
 }
 
+// A cancel lands in a drain, between two bytes the volume reader delivers.
+// Wherever it lands, the decode ends with no further work that anyone could
+// see or wait for: no byte read after it (so no drain, no read of the volume,
+// no prompt for the next one), no progress shown after it, nothing split.
+TEST_F(ExtractionRunTest, ACancelStopsTheDecodeWithinTheByte) {
+    std::vector<FileSpec> files = SMALL_PACKAGE;
+    files.push_back({"big", "big.bin", 150000});
+    // Where DISK2.CMP begins: a whole number of blocks, so that DISK1.CMP is
+    // served to its last byte before DISK2.CMP is looked for. (Otherwise its
+    // short last block brings the prompt before that block is served.)
+    const std::size_t cut = 10 * IO_BLOCK;
+
+    // The drains an uncancelled run makes: one per byte of the stream it reads.
+    makePackage(files, {cut});
+    ASSERT_EQ(run(), 1);
+    const std::int64_t allDrains = host.drains;
+    ASSERT_GT(allDrains, static_cast<std::int64_t>(cut) + 100);
+    std::filesystem::remove_all(platform::toNativePath(state.installDir));
+    std::filesystem::remove_all(platform::toNativePath(state.setupDir));
+
+    const struct {
+        const char *name;
+        std::int64_t drain;
+        bool withoutDisk2; // DISK2.CMP is missing, and must not be asked for
+    } cases[] = {
+        {"at the first byte", 1, false},
+        {"early", 700, false},
+        {"in the middle", allDrains / 2, false},
+        {"near the end", allDrains - 3, false},
+        {"at the last byte", allDrains, false},
+        {"at the last byte of DISK1.CMP", static_cast<std::int64_t>(cut), true},
+        {"at the first byte of DISK2.CMP", static_cast<std::int64_t>(cut) + 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        data.fileTable.reset();
+        data.entryCount = 0;
+        host = test::ScriptedHost{};
+        makePackage(files, {cut});
+        if (c.withoutDisk2) {
+            ASSERT_EQ(platform::deleteFile(volumePath(state.setupDir, 2)), 0u);
+        }
+        std::size_t shownAtCancel = 0;
+        host.onDrain(c.drain, [&] {
+            state.keepGoing = 0;
+            shownAtCancel = host.shown.size();
+        });
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(report.outcome, Outcome::Cancelled);
+        EXPECT_EQ(host.drains, c.drain) << "bytes were read after the cancel";
+        EXPECT_EQ(host.shown.size(), shownAtCancel) << "the progress moved after the cancel";
+        EXPECT_TRUE(host.questions.empty());
+        EXPECT_TRUE(installedPaths().empty());
+        // The staging file holds whole blocks, and the progress counted them only.
+        const auto staged = test::readWholeFile(state.stagingPath).size();
+        EXPECT_EQ(staged % IO_BLOCK, 0u);
+        EXPECT_EQ(static_cast<std::size_t>(report.progress.done), staged);
+        EXPECT_LT(staged, static_cast<std::size_t>(data.totalSize));
+        std::filesystem::remove_all(platform::toNativePath(state.installDir));
+        std::filesystem::remove_all(platform::toNativePath(state.setupDir));
+    }
+}
+
 TEST_F(ExtractionRunTest, MissingVolumesAreAskedFor) {
     const Question prompt1 = diskPrompt(1, false);
     const Question prompt2 = diskPrompt(2, false);

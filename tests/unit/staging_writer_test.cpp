@@ -1,5 +1,6 @@
 #include "extract/staging_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,7 +108,31 @@ protected:
     test::ScriptedHost host;
 };
 
-TEST_F(StagingWriterTest, WritesWholeBlocksAndFlushesTheRest) {
+// What a writer that wrote every block on its own would have shown: one
+// advance per block, a block ending after IO_BLOCK bytes, before the byte at
+// total - 1 and before every byte after it, and at the final flush.
+std::vector<test::ScriptedHost::Shown> shownBlockByBlock(std::size_t length, std::int32_t total) {
+    test::ScriptedHost host;
+    ProgressCounters progress;
+    progress.total = total;
+    std::int32_t block = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (block == static_cast<std::int32_t>(IO_BLOCK) ||
+            static_cast<std::int64_t>(i) + 1 >= total) {
+            if (block > 0)
+                advance(progress, host, block);
+            block = 0;
+        }
+        ++block;
+    }
+    if (block > 0)
+        advance(progress, host, block);
+    return host.shown;
+}
+
+TEST_F(StagingWriterTest, GathersWholeBlocksAndFlushesTheRest) {
+    const std::uint64_t whole = STAGING_WRITE_SIZE;
+    const int wholeAt = static_cast<int>(whole) + 1; // the byte after the last gathered block
     const struct {
         const char *name;
         std::size_t length;
@@ -115,18 +140,37 @@ TEST_F(StagingWriterTest, WritesWholeBlocksAndFlushesTheRest) {
         std::size_t chunk;
         std::vector<Write> writes;
     } cases[] = {
-        {"5000 bytes", 5000, 5000 + 5 * 333, 1, {{2049, 2048}, {4097, 2048}, {FINAL_FLUSH, 904}}},
-        {"exactly two blocks", 4096, 4096 + 3 * 455, 1, {{2049, 2048}, {FINAL_FLUSH, 2048}}},
+        {"5000 bytes", 5000, 5000 + 5 * 333, 1, {{FINAL_FLUSH, 5000}}},
+        {"exactly two blocks", 4096, 4096 + 3 * 455, 1, {{FINAL_FLUSH, 4096}}},
         {"empty stream", 0, 0, 1, {}},
         {"10 bytes, fileUnit 0", 10, 10, 1, {{10, 9}, {FINAL_FLUSH, 1}}},
         // A final match running past the stream: a flush before each extra byte.
         {"overshoot by 3", 13, 10, 1, {{10, 9}, {11, 1}, {12, 1}, {13, 1}, {FINAL_FLUSH, 1}}},
-        // Taken block by block; both full blocks are written within the request.
-        {"one request of 5000", 5000, 6000, 5000, {{1, 4096}, {FINAL_FLUSH, 904}}},
+        // Taken block by block.
+        {"one request of 5000", 5000, 6000, 5000, {{FINAL_FLUSH, 5000}}},
+        {"one write and a bit", whole + 5, 1000000, 1, {{wholeAt, whole}, {FINAL_FLUSH, 5}}},
+        {"three writes",
+         2 * whole + 4464,
+         1000000,
+         1,
+         {{wholeAt, whole}, {2 * wholeAt - 1, whole}, {FINAL_FLUSH, 4464}}},
+        // fileUnit 0: the stream's last byte is written on its own, with the
+        // blocks gathered before it.
+        {"whole writes, fileUnit 0",
+         whole + 2048,
+         static_cast<std::int32_t>(whole) + 2048,
+         1,
+         {{wholeAt, whole}, {wholeAt + 2047, 2047}, {FINAL_FLUSH, 1}}},
+        {"requests of a block",
+         whole + 4000,
+         1000000,
+         IO_BLOCK,
+         {{static_cast<int>(whole / IO_BLOCK) + 1, whole}, {FINAL_FLUSH, 4000}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         start();
+        host = test::ScriptedHost{};
         progress.total = c.total;
         StagingWriter writer(handOver(), progress, host, keepGoing);
         const auto bytes = pattern(c.length);
@@ -136,14 +180,21 @@ TEST_F(StagingWriterTest, WritesWholeBlocksAndFlushesTheRest) {
         EXPECT_EQ(writer.writeError(), 0u);
         closeStaging();
         EXPECT_EQ(test::readWholeFile(path), bytes);
+        // The bar passes through the same percentages, at the same counts.
+        const auto expected = shownBlockByBlock(c.length, c.total);
+        ASSERT_EQ(host.shown.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(host.shown[i].percent, expected[i].percent) << i;
+            EXPECT_EQ(host.shown[i].done, expected[i].done) << i;
+        }
     }
 }
 
 TEST_F(StagingWriterTest, StoresNothingOnceTheAbortFlagDrops) {
     start();
-    progress.total = 10000;
+    progress.total = 1000000;
     StagingWriter writer(handOver(), progress, host, keepGoing);
-    const auto bytes = pattern(3000);
+    const auto bytes = pattern(STAGING_WRITE_SIZE + 3000);
     std::uint16_t actual = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint8_t b = bytes[i];
@@ -154,9 +205,9 @@ TEST_F(StagingWriterTest, StoresNothingOnceTheAbortFlagDrops) {
     writer(&b, 1, actual);
     EXPECT_EQ(actual, 0);
     writer(&b, 0, actual);
-    // Only the whole block written before the cancel.
-    EXPECT_EQ(stagingSize(), 2048u);
-    EXPECT_EQ(progress.done, 2048);
+    // Only the whole blocks written before the cancel; the gathered one is dropped.
+    EXPECT_EQ(stagingSize(), STAGING_WRITE_SIZE);
+    EXPECT_EQ(progress.done, static_cast<std::int32_t>(STAGING_WRITE_SIZE));
 }
 
 TEST_F(StagingWriterTest, AFailedWriteStopsTheRunAndKeepsItsCode) {
@@ -169,12 +220,12 @@ TEST_F(StagingWriterTest, AFailedWriteStopsTheRunAndKeepsItsCode) {
 
     progress.total = 100000;
     StagingWriter writer(handOver(), progress, host, keepGoing);
-    const auto bytes = pattern(2049);
+    const auto bytes = pattern(STAGING_WRITE_SIZE + 1);
     std::uint16_t actual = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint8_t b = bytes[i];
         writer(&b, 1, actual);
-        if (i < 2048) {
+        if (i < STAGING_WRITE_SIZE) {
             ASSERT_EQ(actual, 1) << i;
         }
     }

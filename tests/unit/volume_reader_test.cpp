@@ -20,9 +20,10 @@ protected:
     void SetUp() override {
         test::setEngineTexts(data);
         setupDir = dir.path() + "\\";
-        content = test::sampleBytes(30000, 7);
+        // Long enough for volumes of several reads.
+        content = test::sampleBytes(320000, 7);
         stream = test::encode(content);
-        ASSERT_GT(stream.size(), 7000u);
+        ASSERT_GT(stream.size(), 2 * VOLUME_READ_SIZE + 8000);
     }
     void writeVolumes(const std::vector<std::size_t> &cuts) {
         data.volumeCount = static_cast<std::uint8_t>(test::writeVolumes(setupDir, stream, cuts));
@@ -73,6 +74,11 @@ TEST_F(VolumeReaderTest, EverySplitServesTheSameStream) {
         {"empty last volume", {stream.size()}},
         {"all but the last byte", {stream.size() - 1}},
         {"block-sized volumes", {2048, 4096, 6144}},
+        // Volumes of more than one read, cut at and around its size.
+        {"one read, then the rest", {VOLUME_READ_SIZE}},
+        {"around a read's edge", {VOLUME_READ_SIZE - 1, VOLUME_READ_SIZE + 1}},
+        {"a read and a short block", {VOLUME_READ_SIZE + 5000, 2 * VOLUME_READ_SIZE + 2047}},
+        {"two reads, then an empty volume", {2 * VOLUME_READ_SIZE, 2 * VOLUME_READ_SIZE}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,8 +111,16 @@ TEST_F(VolumeReaderTest, EverySplitServesTheSameStream) {
 TEST_F(VolumeReaderTest, AMissingVolumeIsAskedForUntilItIsThere) {
     const struct {
         std::size_t firstVolume;
-        std::int64_t servedBeforePrompt; // the prompt comes with the first short read
-    } cases[] = {{5000, 4096}, {4096, 4096}, {3000, 2048}, {100, 0}};
+        std::int64_t servedBeforePrompt; // the prompt comes with the first short block
+    } cases[] = {
+        {5000, 4096},
+        {4096, 4096},
+        {3000, 2048},
+        {100, 0},
+        // At the same byte when the volume takes more than one read.
+        {VOLUME_READ_SIZE + 5000, VOLUME_READ_SIZE + 4096},
+        {2 * VOLUME_READ_SIZE, 2 * VOLUME_READ_SIZE},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.firstVolume);
         host = test::ScriptedHost{};
