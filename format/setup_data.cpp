@@ -324,8 +324,11 @@ void readIntegrity(platform::FileHandle handle, std::uint32_t blockOffset, Setup
 }
 
 // The one walk of a package file, lenient or strict (fault then not null).
+// The language record is read by the strict walk alone: the installer does
+// not show its texts yet.
 template <bool Strict>
-std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fault) {
+std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fault,
+                       LanguageRecord *languages) {
     platform::FileHandle handle = platform::INVALID_FILE;
     BlockReader reader;
     BlockRefusal<Strict> refusal(fault);
@@ -347,6 +350,10 @@ std::int32_t loadBlock(const std::string &path, SetupData &data, BlockFault *fau
         if (!reader.failed() && !refusal.refused()) {
             readIntegrity(handle, blockOffset, data);
             readUninstallRecord(handle, blockOffset, data.uninstall);
+            if constexpr (Strict) {
+                if (languages)
+                    readLanguageRecord(handle, blockOffset, *languages);
+            }
         }
     } catch (const std::bad_alloc &) {
         // Memory for a row or a string that cannot be had ends the load like
@@ -381,12 +388,13 @@ std::int32_t loadSetupData(SetupData &data) {
 }
 
 std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
-    return loadBlock<false>(path, data, nullptr);
+    return loadBlock<false>(path, data, nullptr, nullptr);
 }
 
-BlockFault loadSetupDataStrictly(const std::string &path, SetupData &data) {
+BlockFault loadSetupDataStrictly(const std::string &path, SetupData &data,
+                                 LanguageRecord *languages) {
     BlockFault fault;
-    const std::int32_t code = loadBlock<true>(path, data, &fault);
+    const std::int32_t code = loadBlock<true>(path, data, &fault, languages);
     if (fault || code == 0)
         return fault;
     if (code == SHORT_READ)
