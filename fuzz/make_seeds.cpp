@@ -73,14 +73,15 @@ struct SeedPackage {
 };
 
 const SeedPackage PACKAGES[] = {
-    {"one_volume", 0, "HELLO.EXE", {{"", "HELLO.EXE", 300}, {"", "README.TXT", 120}}},
-    {"two_volumes", 500, "", {{"", "A.TXT", 900}, {"DOCS", "B.TXT", 500}}},
+    {"one_volume", 0, "HELLO.EXE", {{"", "HELLO.EXE", 300}, {"", "README.TXT", 120}}, {}},
+    {"two_volumes", 500, "", {{"", "A.TXT", 900}, {"DOCS", "B.TXT", 500}}, {}},
     {"three_volumes",
      150,
      "APP.EXE",
-     {{"BIN", "APP.EXE", 400}, {"BIN\\LIB", "X.DLL", 300}, {"", "EMPTY.DAT", 0}}},
-    {"no_files", 0, "", {}},
-    {"empty_files", 0, "", {{"", "E1", 0}, {"SUB", "E2", 0}}},
+     {{"BIN", "APP.EXE", 400}, {"BIN\\LIB", "X.DLL", 300}, {"", "EMPTY.DAT", 0}},
+     {}},
+    {"no_files", 0, "", {}, {}},
+    {"empty_files", 0, "", {{"", "E1", 0}, {"SUB", "E2", 0}}, {}},
     {"languages", 0, "HELLO.EXE", {{"", "HELLO.EXE", 200}}, {"pl", "ru", "zh-CN"}},
 };
 
