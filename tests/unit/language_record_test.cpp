@@ -71,19 +71,20 @@ UninstallRecord uninstallSample() {
 
 // stub bytes, then the record, then the records that may lie behind it.
 Bytes layout(const Bytes &record, bool withUninstall, bool withIntegrity) {
-    Bytes out(29, 'M');
-    out.insert(out.end(), record.begin(), record.end());
-    if (withUninstall) {
-        const Bytes uninstall = encodeUninstallRecord(uninstallSample());
-        out.insert(out.end(), uninstall.begin(), uninstall.end());
-    }
+    const Bytes uninstall = withUninstall ? encodeUninstallRecord(uninstallSample()) : Bytes{};
+    Bytes integrity;
     if (withIntegrity) {
-        IntegrityRecord integrity;
-        integrity.volumes.resize(2);
-        integrity.rowCrcs.assign(3, 0x12345678u);
-        const Bytes bytes = encodeIntegrityRecord(integrity);
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        IntegrityRecord content;
+        content.volumes.resize(2);
+        content.rowCrcs.assign(3, 0x12345678u);
+        integrity = encodeIntegrityRecord(content);
     }
+    // One allocation: GCC 12 at -O2 sees a false out-of-bounds copy in appends.
+    Bytes out(29 + record.size() + uninstall.size() + integrity.size(), 'M');
+    auto at = out.begin() + 29;
+    at = std::copy(record.begin(), record.end(), at);
+    at = std::copy(uninstall.begin(), uninstall.end(), at);
+    std::copy(integrity.begin(), integrity.end(), at);
     return out;
 }
 
