@@ -8,6 +8,7 @@
 #include "cli/package_support.h"
 #include "format/codepage.h"
 #include "install/uninstall_log.h"
+#include "pack/builtin_languages.h"
 #include "pack/setup_block_writer.h"
 #include "package/package_check.h"
 #include "platform/platform.h"
@@ -80,7 +81,70 @@ void printUninstall(const UninstallRecord &record) {
                     printable(windows1252ToUtf8(record.text(which))).c_str());
 }
 
-void printJson(const SetupData &data, const Signature &signature) {
+// The key of each text of a language set: the slot's, then the removal's.
+std::string languageTextKey(int text) {
+    return text < TEXT_SLOT_COUNT ? textSlotKey(text) : removalTextKey(text - TEXT_SLOT_COUNT);
+}
+
+std::string hexId(std::uint16_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(id));
+    return text;
+}
+
+// The language record as a JSON value: null without one.
+std::string languagesJson(const LanguageRecord &record) {
+    switch (record.state) {
+    case LanguageRecordState::Absent:
+        return "null";
+    case LanguageRecordState::Damaged:
+        return "{\"damaged\": " + jsonString(record.problem) + "}";
+    case LanguageRecordState::NewerVersion:
+        return "{\"recordVersion\": " + std::to_string(record.version) + "}";
+    case LanguageRecordState::Present:
+        break;
+    }
+    std::string out = "{\"recordVersion\": " + std::to_string(record.version) + ", \"sets\": [";
+    for (std::size_t i = 0; i < record.sets.size(); ++i) {
+        const LanguageSet &set = record.sets[i];
+        out += std::string(i ? "," : "") + "\n    {\"tag\": " + jsonString(set.tag) +
+               ", \"langId\": " + std::to_string(set.langId) +
+               ", \"codePage\": " + std::to_string(set.codePage) + ", \"texts\": {";
+        for (int text = 0; text < LANGUAGE_TEXT_COUNT; ++text)
+            out += std::string(text ? ", " : "") + jsonString(languageTextKey(text)) + ": " +
+                   jsonString(utf16ToUtf8(set.texts[text]));
+        out += "}}";
+    }
+    return out + "]}";
+}
+
+void printLanguages(const LanguageRecord &record) {
+    switch (record.state) {
+    case LanguageRecordState::Absent:
+        std::printf("languages         none (the block's texts alone)\n");
+        return;
+    case LanguageRecordState::Damaged:
+        std::printf("languages         damaged (%s)\n", record.problem);
+        return;
+    case LanguageRecordState::NewerVersion:
+        std::printf("languages         a record of version %u, newer than this tool reads\n",
+                    record.version);
+        return;
+    case LanguageRecordState::Present:
+        break;
+    }
+    std::printf("languages (%zu; the first is the block's own)\n", record.sets.size());
+    for (const LanguageSet &set : record.sets) {
+        std::printf("  %-8s LANGID %s, code page %u\n", printable(set.tag).c_str(),
+                    hexId(set.langId).c_str(), static_cast<unsigned>(set.codePage));
+        for (int text = 0; text < LANGUAGE_TEXT_COUNT; ++text)
+            if (!set.texts[text].empty())
+                std::printf("    %-16s %s\n", languageTextKey(text).c_str(),
+                            printable(utf16ToUtf8(set.texts[text])).c_str());
+    }
+}
+
+void printJson(const SetupData &data, const LanguageRecord &languages, const Signature &signature) {
     std::printf("{\n");
     std::printf("  \"signed\": %s,\n", signature.present ? "true" : "false");
     std::printf("  \"gradientTop\": %s,\n", jsonString(colorText(data.gradientTop)).c_str());
@@ -99,6 +163,7 @@ void printJson(const SetupData &data, const Signature &signature) {
                     slot + 1 < TEXT_SLOT_COUNT ? "," : "");
     std::printf("  },\n");
     std::printf("  \"uninstall\": %s,\n", uninstallJson(data.uninstall).c_str());
+    std::printf("  \"languages\": %s,\n", languagesJson(languages).c_str());
     std::printf("  \"files\": [");
     const auto rows = rowsInBlockOrder(data);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -112,7 +177,8 @@ void printJson(const SetupData &data, const Signature &signature) {
     std::printf("%s]\n}\n", rows.empty() ? "" : "\n  ");
 }
 
-void printText(const SetupData &data, const std::string &shownPath, const Signature &signature) {
+void printText(const SetupData &data, const LanguageRecord &languages, const std::string &shownPath,
+               const Signature &signature) {
     std::printf("%s\n", printable(shownPath).c_str());
     if (signature.present)
         std::printf("  signature       yes (a certificate table of %u bytes; not verified)\n",
@@ -132,6 +198,7 @@ void printText(const SetupData &data, const std::string &shownPath, const Signat
         std::printf("  %2d %-16s %s\n", slot, textSlotKey(slot),
                     printable(windows1252ToUtf8(data.text(slot))).c_str());
     printUninstall(data.uninstall);
+    printLanguages(languages);
     const auto rows = rowsInBlockOrder(data);
     std::printf("files (%zu, in block order)\n", rows.size());
     std::printf("  %10s %10s  %-9s  %s\n", "offset", "size", "overwrite", "target");
@@ -211,12 +278,13 @@ int runList(const ListArguments &arguments) {
     const std::string setupPath = userPath(arguments.package);
     if (std::string logText; readUninstallLogText(setupPath, logText))
         return listUninstallLog(arguments, logText);
-    loadBlock(setupPath, data);
+    LanguageRecord languages;
+    loadBlock(setupPath, data, &languages);
     const Signature signature = signatureOf(setupPath);
     if (arguments.json)
-        printJson(data, signature);
+        printJson(data, languages, signature);
     else
-        printText(data, arguments.package, signature);
+        printText(data, languages, arguments.package, signature);
     return EXIT_OK;
 }
 } // namespace

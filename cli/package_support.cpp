@@ -63,9 +63,9 @@ CommandError tooManyRows(const std::string &setupPath, SetupData &data) {
 
 } // namespace
 
-void loadBlock(const std::string &setupPath, SetupData &data) {
+void loadBlock(const std::string &setupPath, SetupData &data, LanguageRecord *languages) {
     try {
-        if (const PackageProblem problem = loadPackageBlock(setupPath, data))
+        if (const PackageProblem problem = loadPackageBlock(setupPath, data, languages))
             failWith(problem);
     } catch (const std::bad_alloc &) {
         throw tooManyRows(setupPath, data);
@@ -73,10 +73,16 @@ void loadBlock(const std::string &setupPath, SetupData &data) {
 }
 
 void loadCheckedBlock(const std::string &setupPath, SetupData &data,
-                      std::vector<std::string> &notes) {
-    loadBlock(setupPath, data);
-    if (const PackageProblem problem = recordProblem(setupPath, data))
+                      std::vector<std::string> &notes, LanguageRecord *languages) {
+    LanguageRecord ownRecord;
+    if (!languages)
+        languages = &ownRecord;
+    loadBlock(setupPath, data, languages);
+    if (const PackageProblem problem = recordProblem(setupPath, data, languages))
         failWith(problem);
+    if (languages->state == LanguageRecordState::NewerVersion)
+        notes.push_back("the language record is of version " + std::to_string(languages->version) +
+                        ", newer than this tool reads");
     if (data.integrity.state == RecordState::NewerVersion)
         notes.push_back(newerRecordText(data));
     if (data.uninstall.state == UninstallRecordState::NewerVersion)

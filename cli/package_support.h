@@ -29,14 +29,15 @@ CLI::Option *addDirectoryOption(CLI::App &command, std::string &directory,
 int statusFor(const PackageProblem &problem);
 [[noreturn]] void failWith(const PackageProblem &problem);
 
-// Loads the block of setupPath; ends the command on a problem, also when the
-// file table does not fit into memory.
-void loadBlock(const std::string &setupPath, SetupData &data);
-// Loads the block of setupPath strictly and checks its integrity record and
-// file table (notes about them go to notes); ends the command on the first
-// problem.
+// Loads the block of setupPath (and with languages, the language record);
+// ends the command on a problem, also when the file table does not fit into
+// memory.
+void loadBlock(const std::string &setupPath, SetupData &data, LanguageRecord *languages = nullptr);
+// Loads the block of setupPath strictly and checks its records and file
+// table (notes about them go to notes); ends the command on the first
+// problem. languages, when given, receives the language record.
 void loadCheckedBlock(const std::string &setupPath, SetupData &data,
-                      std::vector<std::string> &notes);
+                      std::vector<std::string> &notes, LanguageRecord *languages = nullptr);
 // The note about an integrity record of a later version.
 std::string newerRecordText(const SetupData &data);
 // Decodes the whole stream beside setupDir without writing it, with a bar on

@@ -42,6 +42,16 @@ void appendUtf8(std::string &out, char32_t c) {
     }
 }
 
+// appendUtf8, and four bytes for a character beyond the Basic Multilingual Plane.
+void appendUtf8Beyond(std::string &out, char32_t c) {
+    if (c < 0x10000)
+        return appendUtf8(out, c);
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
 std::string hexByte(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
@@ -56,9 +66,12 @@ std::string codePointName(char32_t c) {
 
 } // namespace
 
-bool utf8ToWindows1252(std::string_view utf8, std::string &out, std::string &problem) {
-    out.clear();
-    out.reserve(utf8.size());
+namespace {
+
+// Calls take(codePoint, sequence) for each character of utf8 in turn; false
+// with the problem at the first byte that is not UTF-8, or when take refuses
+// (it then sets the problem).
+template <class Take> bool decodeUtf8(std::string_view utf8, std::string &problem, Take take) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const std::size_t start = i;
@@ -97,16 +110,56 @@ bool utf8ToWindows1252(std::string_view utf8, std::string &out, std::string &pro
             problem = "not valid UTF-8 (bad sequence at position " + std::to_string(start) + ")";
             return false;
         }
+        if (!take(c, utf8.substr(start, i - start)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool utf8ToWindows1252(std::string_view utf8, std::string &out, std::string &problem) {
+    out.clear();
+    out.reserve(utf8.size());
+    return decodeUtf8(utf8, problem, [&](char32_t c, std::string_view sequence) {
         unsigned char byte = 0;
         if (!windows1252Byte(c, byte)) {
-            problem = "the character " + codePointName(c) + " \"" +
-                      std::string(utf8.substr(start, i - start)) +
+            problem = "the character " + codePointName(c) + " \"" + std::string(sequence) +
                       "\" cannot be stored in Windows-1252";
             return false;
         }
         out += static_cast<char>(byte);
+        return true;
+    });
+}
+
+bool utf8ToUtf16(std::string_view utf8, std::u16string &out, std::string &problem) {
+    out.clear();
+    return decodeUtf8(utf8, problem, [&](char32_t c, std::string_view) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        return true;
+    });
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // a lone half of a pair
+        }
+        appendUtf8Beyond(out, c);
     }
-    return true;
+    return out;
 }
 
 std::string windows1252ToUtf8(std::string_view text) {

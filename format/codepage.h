@@ -18,4 +18,10 @@ bool utf8ToWindows1252(std::string_view utf8, std::string &out, std::string &pro
 // Every byte has a mapping, so this cannot fail.
 std::string windows1252ToUtf8(std::string_view text);
 
+// UTF-8 to UTF-16 (pairs beyond U+FFFF); false with a one-line problem for
+// text that is not valid UTF-8.
+bool utf8ToUtf16(std::string_view utf8, std::u16string &out, std::string &problem);
+// A lone half of a surrogate pair becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
+
 } // namespace orvanta

@@ -144,7 +144,10 @@ private:
 // with the tools.
 template <bool Strict> class BlockWalk {
 public:
-    explicit BlockWalk(SetupData &data) : data_(data) {}
+    // languages: where the tools' walk puts the language record, if wanted.
+    // The installer's walk does not read it: it shows no set but the block's.
+    explicit BlockWalk(SetupData &data, LanguageRecord *languages = nullptr)
+        : data_(data), languages_(languages) {}
 
     // The stop, if any; result() has the installer's result code.
     BlockStop run(const std::string &path) {
@@ -166,6 +169,11 @@ public:
                 readIntegrity(handle);
                 readUninstallRecord(handle, static_cast<std::uint32_t>(stop_.offset),
                                     data_.uninstall);
+                if constexpr (Strict) {
+                    if (languages_)
+                        readLanguageRecord(handle, static_cast<std::uint32_t>(stop_.offset),
+                                           *languages_);
+                }
             }
         } catch (const std::bad_alloc &) {
             // Memory for a row or a string that cannot be had ends the load like
@@ -324,6 +332,7 @@ private:
     }
 
     SetupData &data_;
+    LanguageRecord *languages_;
     BlockReader reader_;
     BlockStop stop_;
     std::int64_t endPos_ = 0; // where the trailer begins
@@ -353,8 +362,9 @@ std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
     return walk.result();
 }
 
-BlockStop loadSetupDataStrictly(const std::string &path, SetupData &data) {
-    return BlockWalk<true>(data).run(path);
+BlockStop loadSetupDataStrictly(const std::string &path, SetupData &data,
+                                LanguageRecord *languages) {
+    return BlockWalk<true>(data, languages).run(path);
 }
 
 BlockStop::Kind BlockStop::kind() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "format/integrity_record.h"
+#include "format/language_record.h"
 #include "format/pe_image.h"
 #include "format/result_codes.h"
 #include "format/uninstall_record.h"
@@ -167,8 +168,10 @@ BlockStop::Reason packageAbsence(const PeLayout &layout, std::uint64_t end);
 // appended, a trailer outside the file, and a block whose header, texts and
 // whole rows do not fill the space up to the trailer exactly. The walk stops
 // at the first field that passes the trailer; the integrity record is read
-// as loadSetupDataFrom reads it.
-BlockStop loadSetupDataStrictly(const std::string &path, SetupData &data);
+// as loadSetupDataFrom reads it. With languages, the language record is read
+// there as well, leniently: a damaged one is a state of the record, no stop.
+BlockStop loadSetupDataStrictly(const std::string &path, SetupData &data,
+                                LanguageRecord *languages = nullptr);
 
 // Frees every row, head first, iteratively; entryCount keeps its value.
 void releaseFileTable(SetupData &data);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/language_record.h"
 #include "format/setup_data.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
@@ -99,6 +100,21 @@ Expected readDirectly(const std::uint8_t *data, std::size_t size) {
 
 } // namespace
 
+namespace {
+
+void checkLanguages(const LanguageRecord &record) {
+    if (record.state != LanguageRecordState::Present) {
+        fuzz::check(record.sets.empty(), "a record that is not read keeps sets");
+        return;
+    }
+    fuzz::check(!record.sets.empty() && record.sets.size() <= MAX_LANGUAGE_SETS,
+                "a present record with no sets or too many");
+    for (const LanguageSet &set : record.sets)
+        fuzz::check(languageSetProblem(set).empty(), "a set the packer could not write");
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const std::string path = fuzz::scratchDir() + "\\SETUP.EXE";
     fuzz::writeFile(path, data, size);
@@ -133,5 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     releaseFileTable(loaded);
     fuzz::check(!loaded.fileTable && loaded.entryCount == static_cast<std::int32_t>(walked),
                 "release left rows or changed entryCount");
+
+    // The language record, as the tools' walk finds it before the block and
+    // as the bytes themselves would hold one before a block at their end:
+    // what reads as present is what the packer could have written.
+    SetupData strict;
+    LanguageRecord fromFile;
+    loadSetupDataStrictly(path, strict, &fromFile);
+    checkLanguages(fromFile);
+    checkLanguages(decodeLanguageRecord(data, size));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "pack/builtin_languages.h"
 #include "pack/manifest.h"
 #include "pack/package_writer.h"
 #include "platform/paths.h"
@@ -68,17 +69,20 @@ struct SeedPackage {
     std::uint64_t volumeSize; // 0: one volume
     std::string mainProgram;
     std::vector<SeedFile> files;
+    std::vector<std::string> languages; // beside the block's English
 };
 
 const SeedPackage PACKAGES[] = {
-    {"one_volume", 0, "HELLO.EXE", {{"", "HELLO.EXE", 300}, {"", "README.TXT", 120}}},
-    {"two_volumes", 500, "", {{"", "A.TXT", 900}, {"DOCS", "B.TXT", 500}}},
+    {"one_volume", 0, "HELLO.EXE", {{"", "HELLO.EXE", 300}, {"", "README.TXT", 120}}, {}},
+    {"two_volumes", 500, "", {{"", "A.TXT", 900}, {"DOCS", "B.TXT", 500}}, {}},
     {"three_volumes",
      150,
      "APP.EXE",
-     {{"BIN", "APP.EXE", 400}, {"BIN\\LIB", "X.DLL", 300}, {"", "EMPTY.DAT", 0}}},
-    {"no_files", 0, "", {}},
-    {"empty_files", 0, "", {{"", "E1", 0}, {"SUB", "E2", 0}}},
+     {{"BIN", "APP.EXE", 400}, {"BIN\\LIB", "X.DLL", 300}, {"", "EMPTY.DAT", 0}},
+     {}},
+    {"no_files", 0, "", {}, {}},
+    {"empty_files", 0, "", {{"", "E1", 0}, {"SUB", "E2", 0}}, {}},
+    {"languages", 0, "HELLO.EXE", {{"", "HELLO.EXE", 200}}, {"pl", "ru", "zh-CN"}},
 };
 
 const char *const GOLDEN_STREAMS[] = {
@@ -111,6 +115,15 @@ int main(int argc, char **argv) {
             manifest.texts = defaultTexts("Seed");
             manifest.mainProgram = seed.mainProgram;
             manifest.volumeSize = seed.volumeSize;
+            for (const std::string &tag : seed.languages) {
+                const BuiltinLanguage &language = *findBuiltinLanguage(tag);
+                ManifestLanguageSet set;
+                set.tag = language.tag;
+                set.langId = language.langId;
+                set.codePage = language.codePage;
+                set.texts = defaultTexts("Seed", language);
+                manifest.languageSets.push_back(set);
+            }
             unsigned salt = 0;
             for (const SeedFile &file : seed.files) {
                 const std::string path = joinPath(work, "src" + std::to_string(salt));

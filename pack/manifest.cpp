@@ -11,6 +11,7 @@
 #include "format/codepage.h"
 #include "install/entry_safety.h"
 #include "install/entry_target.h"
+#include "pack/builtin_languages.h"
 #include "pack/nearest_word.h"
 #include "pack/pack_error.h"
 #include "pack/path_pattern.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char *TOP_KEYS[] = {"name",        "mainProgram",    "volumeSize", "release",
                                     "gradientTop", "gradientBottom", "titleColor", "texts",
-                                    "files",       "uninstall"};
+                                    "files",       "uninstall",      "language",   "languages"};
 constexpr const char *FILE_KEYS[] = {"source",    "folder",  "name",   "subdir",
                                      "overwrite", "exclude", "include"};
 constexpr const char *NOT_IN_FILE_NAMES = "\\/:*?\"<>|";
@@ -69,10 +70,13 @@ public:
         throw EPackError(message + ": " + key + ": " + problem);
     }
 
+    // skipTables: a table among the keys is not judged here.
     void checkKeys(const toml::table &table, const char *const *allowed, std::size_t count,
-                   const std::string &prefix) const {
+                   const std::string &prefix, bool skipTables = false) const {
         for (auto &&[key, node] : table) {
             const std::string name(key.str());
+            if (skipTables && node.is_table())
+                continue;
             if (std::find_if(allowed, allowed + count, [&](const char *k) { return name == k; }) !=
                 allowed + count)
                 continue;
@@ -582,7 +586,165 @@ public:
                 target, source);
     }
 
-    void readUninstall(Manifest &manifest, const toml::table &root) const {
+    // A built-in language by its tag, or the failure that names the nearest.
+    const BuiltinLanguage &knownLanguage(const std::string &tag, const toml::source_region &at,
+                                         const std::string &key) const {
+        if (const BuiltinLanguage *language = findBuiltinLanguage(tag))
+            return *language;
+        std::vector<std::string> tags = builtinLanguageTags();
+        std::string nearest = nearestWord(tag, tags);
+        for (const std::string &known : tags)
+            if (platform::upperCaseAnsi(known) == platform::upperCaseAnsi(tag))
+                nearest = known;
+        std::string all;
+        for (const std::string &known : tags)
+            all += (all.empty() ? "" : ", ") + known;
+        fail(at, key,
+             "\"" + tag + "\" is not a language pack knows" +
+                 (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") + " (known: " + all +
+                 ")");
+    }
+
+    // The block's language: its texts' defaults, and the set that comes first.
+    const BuiltinLanguage &blockLanguage(Manifest &manifest, const toml::table &root) const {
+        bool given = false;
+        manifest.language = text(root, "language", "language", BLOCK_LANGUAGE_DEFAULT, &given);
+        const BuiltinLanguage &language =
+            knownLanguage(manifest.language, where(root, "language"), "language");
+        if (language.codePage != 1252)
+            fail(where(root, "language"), "language",
+                 language.englishName + " (\"" + language.tag +
+                     "\") is not a Windows-1252 language: the block's texts are Windows-1252, "
+                     "so give it in languages and a Windows-1252 language here");
+        return language;
+    }
+
+    // "languages": the tags of the sets beside the block's, in their order.
+    std::vector<const BuiltinLanguage *> extraLanguages(const Manifest &manifest,
+                                                        const toml::table &root) const {
+        std::vector<const BuiltinLanguage *> out;
+        const toml::node *node = root.get("languages");
+        if (!node)
+            return out;
+        const toml::array *tags = node->as_array();
+        if (!tags)
+            fail(node->source(), "languages", "must be an array of language tags");
+        std::set<std::string> seen;
+        for (const toml::node &item : *tags) {
+            const auto *tag = item.as_string();
+            if (!tag)
+                fail(item.source(), "languages", "every entry must be a language tag (\"de\")");
+            const BuiltinLanguage &language = knownLanguage(tag->get(), item.source(), "languages");
+            if (!seen.insert(language.tag).second)
+                fail(item.source(), "languages", "\"" + language.tag + "\" is listed twice");
+            if (language.tag != manifest.language)
+                out.push_back(&language);
+        }
+        return out;
+    }
+
+    // One text of a set beside the block's: any Unicode, up to 255 UTF-16
+    // units, as the installer shows them.
+    std::string setText(const std::string &utf8, const toml::source_region &at,
+                        const std::string &key) const {
+        std::u16string wide;
+        std::string problem;
+        if (!utf8ToUtf16(utf8, wide, problem))
+            fail(at, key, problem);
+        if (wide.size() > MAX_BLOCK_STRING)
+            fail(at, key, std::to_string(wide.size()) + " UTF-16 units, at most 255 fit");
+        if (utf8.find('\0') != std::string::npos)
+            fail(at, key, "holds a zero character");
+        return utf8;
+    }
+
+    // The sets beside the block's: one per other language, with its built-in
+    // texts and the [texts.<tag>] that replace some of them.
+    void readLanguageSets(Manifest &manifest, const toml::table &root, const BuiltinLanguage &block,
+                          const toml::table &texts) const {
+        const std::vector<const BuiltinLanguage *> others = extraLanguages(manifest, root);
+        const bool removal = manifest.uninstall.state == UninstallRecordState::Present;
+
+        std::vector<std::string> keys;
+        for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
+            keys.push_back(textSlotKey(slot));
+        for (int which = 0; which < REMOVAL_TEXT_COUNT; ++which)
+            keys.push_back(removalTextKey(which));
+        std::vector<const char *> keyNames;
+        for (const std::string &key : keys)
+            keyNames.push_back(key.c_str());
+        // Every [texts.<tag>] names a language of the package.
+        for (auto &&[key, node] : texts) {
+            if (!node.is_table())
+                continue;
+            const std::string tag(key.str());
+            const std::string shown = "texts." + tag;
+            const BuiltinLanguage &language = knownLanguage(tag, key.source(), shown);
+            if (language.tag == block.tag)
+                fail(key.source(), shown,
+                     "\"" + tag + "\" is the block's language; its texts go in [texts] itself");
+            if (std::find(others.begin(), others.end(), &language) == others.end())
+                fail(key.source(), shown,
+                     "\"" + tag + "\" is not in languages; add it there or leave this table out");
+            checkKeys(*node.as_table(), keyNames.data(), keyNames.size(), shown + ".");
+        }
+        for (const BuiltinLanguage *language : others) {
+            const std::string prefix = "texts." + language->tag;
+            const toml::table noOverrides;
+            const toml::table *overrides = texts[language->tag].as_table();
+            if (!overrides)
+                overrides = &noOverrides;
+            ManifestLanguageSet set;
+            set.tag = language->tag;
+            set.langId = language->langId;
+            set.codePage = language->codePage;
+            const SetupTexts defaults = defaultTexts(manifest.packageName, *language);
+            for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot) {
+                const std::size_t index = static_cast<std::size_t>(slot);
+                const std::string key = prefix + "." + textSlotKey(slot);
+                bool given = false;
+                const std::string value =
+                    text(*overrides, textSlotKey(slot), key, defaults[index], &given);
+                if (!given && utf16Length(value) > MAX_BLOCK_STRING)
+                    fail(where(root, "name"), "name",
+                         "too long for the text " + key +
+                             " made from it; shorten the name or give " + key);
+                set.texts[index] = setText(value, where(*overrides, textSlotKey(slot)), key);
+            }
+            for (const TextSlot slot : {TEXT_DEFAULT_DIRECTORY, TEXT_DEFAULT_FOLDER}) {
+                const std::string &folder = set.texts[slot];
+                const std::string problem = slot == TEXT_DEFAULT_DIRECTORY
+                                                ? directoryPathProblem(folder)
+                                                : programFolderProblem(folder);
+                if (!problem.empty())
+                    fail(where(*overrides, textSlotKey(slot)), prefix + "." + textSlotKey(slot),
+                         "\"" + folder + "\" " + problem);
+            }
+            for (int which = 0; which < REMOVAL_TEXT_COUNT; ++which) {
+                const std::string key = prefix + "." + removalTextKey(which);
+                if (!removal) {
+                    if (overrides->get(removalTextKey(which)))
+                        fail(where(*overrides, removalTextKey(which)), key,
+                             "the package makes no uninstaller; add [uninstall] or leave it out");
+                    continue;
+                }
+                const std::string value =
+                    text(*overrides, removalTextKey(which), key, language->removalTexts[which]);
+                set.removalTexts[which] =
+                    setText(value, where(*overrides, removalTextKey(which)), key);
+            }
+            manifest.languageSets.push_back(std::move(set));
+        }
+    }
+
+    static std::size_t utf16Length(const std::string &utf8) {
+        std::u16string wide;
+        std::string problem;
+        return utf8ToUtf16(utf8, wide, problem) ? wide.size() : 0;
+    }
+
+    void readUninstall(Manifest &manifest, const toml::table &root,
+                       const BuiltinLanguage &language) const {
         const toml::node *node = root.get("uninstall");
         if (!node)
             return;
@@ -598,10 +760,14 @@ public:
             const std::string key = uninstallTextKey(which);
             bool given = false;
             const std::string value = text(*table, key, "uninstall." + key, "", &given);
-            if (given)
+            if (given) {
                 record.texts[which] = blockString(value, where(*table, key), "uninstall." + key);
-            else if (const char *fallback = defaultUninstallText(which))
-                record.texts[which] = fallback;
+                continue;
+            }
+            for (int removal = 0; removal < REMOVAL_TEXT_COUNT; ++removal)
+                if (removalUninstallText(removal) == which)
+                    record.texts[which] = blockString(language.removalTexts[removal],
+                                                      where(*table, key), "uninstall." + key);
         }
         if (record.texts[UNINSTALL_DISPLAY_NAME].empty())
             record.texts[UNINSTALL_DISPLAY_NAME] = manifest.texts[TEXT_TITLE];
@@ -637,7 +803,8 @@ public:
         manifest.volumeSize = volumeSize(root);
         manifest.hasRelease = releaseDate(root, manifest.releaseDosDateTime);
 
-        const SetupTexts defaults = defaultTexts(manifest.packageName);
+        const BuiltinLanguage &language = blockLanguage(manifest, root);
+        const SetupTexts defaults = defaultTexts(manifest.packageName, language);
         const toml::table emptyTexts;
         const toml::table *texts = &emptyTexts;
         if (const toml::node *node = root.get("texts")) {
@@ -648,7 +815,8 @@ public:
         std::vector<const char *> slotKeys;
         for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
             slotKeys.push_back(textSlotKey(slot));
-        checkKeys(*texts, slotKeys.data(), slotKeys.size(), "texts.");
+        // Its tables are the texts of other languages ([texts.pl]).
+        checkKeys(*texts, slotKeys.data(), slotKeys.size(), "texts.", true);
         for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot) {
             const std::string key = textSlotKey(slot);
             const std::size_t index = static_cast<std::size_t>(slot);
@@ -688,7 +856,8 @@ public:
                      "; change the name or give texts." + key);
         }
 
-        readUninstall(manifest, root);
+        readUninstall(manifest, root, language);
+        readLanguageSets(manifest, root, language, *texts);
 
         const toml::node *files = root.get("files");
         const toml::array *entries = files ? files->as_array() : nullptr;
@@ -759,41 +928,22 @@ private:
 } // namespace
 
 const char *defaultUninstallText(int text) {
-    switch (text) {
-    case UNINSTALL_QUESTION:
-        return "Do you want to remove this program and everything it installed?";
-    case UNINSTALL_DONE:
-        return "The program was removed.";
-    case UNINSTALL_KEPT:
-        return "The program was removed, but these files were kept:";
-    case UNINSTALL_REFUSED:
-        return "Nothing was removed:";
-    default:
-        return nullptr;
-    }
+    const BuiltinLanguage &english = *findBuiltinLanguage(BLOCK_LANGUAGE_DEFAULT);
+    for (int which = 0; which < REMOVAL_TEXT_COUNT; ++which)
+        if (removalUninstallText(which) == text)
+            return english.removalTexts[which].c_str();
+    return nullptr;
+}
+
+SetupTexts defaultTexts(const std::string &packageName, const BuiltinLanguage &language) {
+    SetupTexts texts;
+    for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
+        texts[static_cast<std::size_t>(slot)] = builtinText(language.texts[slot], packageName);
+    return texts;
 }
 
 SetupTexts defaultTexts(const std::string &packageName) {
-    return SetupTexts{
-        packageName,
-        packageName + " Setup",
-        "C:\\" + packageName,
-        packageName,
-        "OK",
-        "Cancel",
-        "Yes",
-        "No",
-        "Please enter the drive and directory where you would like this program to be "
-        "installed. To accept the default drive and directory, simply press Enter.",
-        "Do you wish to create a program folder?",
-        "Do you want to run",
-        "Please insert disk #",
-        "That's not the correct disk, try again.",
-        "The installation has terminated.",
-        "Do you really want to cancel the installation?",
-        "Setup",
-        "Extracting Files...",
-    };
+    return defaultTexts(packageName, *findBuiltinLanguage(BLOCK_LANGUAGE_DEFAULT));
 }
 
 Manifest parseManifest(std::string_view text, const std::string &shownPath, const fs::path &baseDir,

@@ -41,6 +41,18 @@ struct FolderWalk {
     std::vector<FolderWalkItem> items;
 };
 
+// The texts of one language the package carries beside the block's: all
+// UTF-8, with the package's name filled in.
+struct ManifestLanguageSet {
+    std::string tag;
+    std::uint16_t langId = 0;   // Windows LANGID; sublanguage 0 for the language alone
+    std::uint16_t codePage = 0; // the ANSI code page of a Windows in that language
+    SetupTexts texts;
+    // The removal's question, done, kept and refused; empty when the package
+    // makes no uninstaller.
+    std::string removalTexts[4];
+};
+
 struct Manifest {
     std::string shownPath; // the manifest, for messages
     std::string packageName;
@@ -49,6 +61,10 @@ struct Manifest {
     std::uint32_t titleColor = 0;
     std::string mainProgram;
     SetupTexts texts;
+    // The block's language ("language", English when not given), and the
+    // sets of the other languages of "languages", in their order.
+    std::string language;
+    std::vector<ManifestLanguageSet> languageSets;
     std::uint64_t volumeSize = 0; // 0: everything in one volume
     bool hasRelease = false;
     std::int32_t releaseDosDateTime = 0; // local time, date in the high 16 bits
@@ -93,10 +109,18 @@ inline constexpr VolumePreset VOLUME_PRESETS[] = {
     {"360K", 362496}, {"720K", 730112}, {"1.2M", 1213952}, {"1.44M", 1457664}, {"2.88M", 2931712},
 };
 
-// The English texts the removal shows when [uninstall] gives none.
+struct BuiltinLanguage;
+
+// The language of the block's texts when the manifest names none.
+inline constexpr const char *BLOCK_LANGUAGE_DEFAULT = "en";
+
+// The English texts the removal shows when [uninstall] gives none
+// (Windows-1252, which holds them unchanged).
 const char *defaultUninstallText(int text);
 
-// The English text of each slot for a package of that name.
+// The built-in text of each slot for a package of that name, UTF-8: the
+// language's, or English.
+SetupTexts defaultTexts(const std::string &packageName, const BuiltinLanguage &language);
 SetupTexts defaultTexts(const std::string &packageName);
 
 } // namespace orvanta

@@ -4,11 +4,14 @@
 #include <memory>
 
 #include "codec/lzhuf_encoder.h"
+#include "format/codepage.h"
 #include "format/crc32.h"
 #include "format/integrity_record.h"
+#include "format/language_record.h"
 #include "format/pe_image.h"
 #include "format/uninstall_record.h"
 #include "install/entry_safety.h"
+#include "pack/builtin_languages.h"
 #include "pack/pack_error.h"
 #include "pack/package_date.h"
 #include "package/block_stop_words.h"
@@ -295,6 +298,52 @@ void encodeFiles(const Manifest &manifest, std::uint64_t total, const PackProgre
 
 } // namespace
 
+namespace {
+
+LanguageSet languageSet(const std::string &tag, std::uint16_t langId, std::uint16_t codePage,
+                        const SetupTexts &texts, const std::string (&removal)[REMOVAL_TEXT_COUNT],
+                        bool windows1252) {
+    LanguageSet set;
+    set.tag = tag;
+    set.langId = langId;
+    set.codePage = codePage;
+    const auto wide = [&](const std::string &text, const std::string &key) {
+        std::u16string out;
+        std::string problem;
+        if (!utf8ToUtf16(windows1252 ? windows1252ToUtf8(text) : text, out, problem))
+            throw EPackError("texts." + tag + "." + key + ": " + problem);
+        return out;
+    };
+    for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
+        set.texts[slot] = wide(texts[static_cast<std::size_t>(slot)], textSlotKey(slot));
+    for (int which = 0; which < REMOVAL_TEXT_COUNT; ++which)
+        set.texts[TEXT_SLOT_COUNT + which] = wide(removal[which], removalTextKey(which));
+    const std::string problem = languageSetProblem(set);
+    if (!problem.empty())
+        throw EPackError("texts." + tag + ": " + problem);
+    return set;
+}
+
+} // namespace
+
+std::vector<LanguageSet> languageSetsFor(const Manifest &manifest) {
+    const std::string tag = manifest.language.empty() ? BLOCK_LANGUAGE_DEFAULT : manifest.language;
+    const BuiltinLanguage *language = findBuiltinLanguage(tag);
+    if (!language)
+        throw EPackError("language: \"" + tag + "\" is not a language pack knows");
+    // The block's texts, and the removal's as the uninstall record holds them.
+    std::string removal[REMOVAL_TEXT_COUNT];
+    if (manifest.uninstall.state == UninstallRecordState::Present)
+        for (int which = 0; which < REMOVAL_TEXT_COUNT; ++which)
+            removal[which] = manifest.uninstall.texts[removalUninstallText(which)];
+    std::vector<LanguageSet> sets;
+    sets.push_back(languageSet(tag, language->langId, 1252, manifest.texts, removal, true));
+    for (const ManifestLanguageSet &other : manifest.languageSets)
+        sets.push_back(languageSet(other.tag, other.langId, other.codePage, other.texts,
+                                   other.removalTexts, false));
+    return sets;
+}
+
 SetupBlock setupBlockFor(const Manifest &manifest, std::uint32_t volumeCount) {
     SetupBlock block;
     block.gradientTop = manifest.gradientTop;
@@ -366,13 +415,15 @@ PackResult writePackageInto(const Manifest &manifest, const PackOptions &options
     result.totalSize = static_cast<std::uint32_t>(total);
     result.volumeCount = static_cast<std::uint32_t>(volumes.volumes().size());
     result.compressedSize = volumes.total();
-    // The record goes right before the block, which the trailer then points
-    // behind it.
-    // The uninstall record goes before the integrity record, which stays
-    // right before the block where every reader looks for it.
-    std::vector<std::uint8_t> record;
-    if (manifest.uninstall.state == UninstallRecordState::Present)
-        record = encodeUninstallRecord(manifest.uninstall);
+    // The records go right before the block, which the trailer then points
+    // behind them: the language record first, then the uninstall record, then
+    // the integrity record, which stays right before the block where every
+    // reader looks for it.
+    std::vector<std::uint8_t> record = encodeLanguageRecord(languageSetsFor(manifest));
+    if (manifest.uninstall.state == UninstallRecordState::Present) {
+        const std::vector<std::uint8_t> uninstall = encodeUninstallRecord(manifest.uninstall);
+        record.insert(record.end(), uninstall.begin(), uninstall.end());
+    }
     if (options.integrityRecord) {
         IntegrityRecord content;
         content.volumes = volumes.digests();

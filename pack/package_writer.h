@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "format/language_record.h"
 #include "format/volume_name.h"
 #include "pack/manifest.h"
 #include "pack/setup_block_writer.h"
@@ -52,12 +53,17 @@ struct PackResult {
     std::uint32_t totalSize = 0;
     std::uint32_t volumeCount = 0;
     std::uint64_t compressedSize = 0;
-    // Bytes of the records and their footers between the stub and the block
-    // (the uninstall record's and integrityRecordSize); 0 without any.
+    // Bytes of the records and their footers between the stub and the block:
+    // the language record's, the uninstall record's and integrityRecordSize.
     std::uint64_t recordSize = 0;
     std::string setupPath;
     std::vector<std::string> volumePaths;
 };
+
+// The sets of the language record every package carries: the block's own
+// first (its texts as the block holds them, code page 1252), then the other
+// languages of the manifest. Throws EPackError for a text that does not fit.
+std::vector<LanguageSet> languageSetsFor(const Manifest &manifest);
 
 // The block for the manifest: rows in manifest order, laid end to end from
 // offset 0. Throws EPackError when the package is over MAX_PACKAGE_SIZE.

@@ -122,9 +122,10 @@ PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize) {
     return layout;
 }
 
-PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data) {
+PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data,
+                                LanguageRecord *languages) {
     using Kind = PackageProblem::Kind;
-    const BlockStop stop = loadSetupDataStrictly(setupPath, data);
+    const BlockStop stop = loadSetupDataStrictly(setupPath, data, languages);
     switch (stop.kind()) {
     case BlockStop::Kind::None:
         return {};
@@ -343,7 +344,8 @@ PackageProblem checkFolderTexts(const std::string &setupPath, const SetupData &d
     return {};
 }
 
-PackageProblem recordProblem(const std::string &setupPath, const SetupData &data) {
+PackageProblem recordProblem(const std::string &setupPath, const SetupData &data,
+                             const LanguageRecord *languages) {
     if (data.integrity.state == RecordState::Damaged)
         return problemOf(PackageProblem::Kind::Damaged, setupPath,
                          "the integrity record is damaged (" + std::string(data.integrity.problem) +
@@ -351,6 +353,10 @@ PackageProblem recordProblem(const std::string &setupPath, const SetupData &data
     if (data.uninstall.state == UninstallRecordState::Damaged)
         return problemOf(PackageProblem::Kind::Damaged, setupPath,
                          "the uninstall record is damaged (" + std::string(data.uninstall.problem) +
+                             ")");
+    if (languages && languages->state == LanguageRecordState::Damaged)
+        return problemOf(PackageProblem::Kind::Damaged, setupPath,
+                         "the language record is damaged (" + std::string(languages->problem) +
                              ")");
     return {};
 }

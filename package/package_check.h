@@ -38,8 +38,9 @@ PeLayout readFileLayout(const std::string &path, std::uint64_t &fileSize);
 // trailer (before the certificate table of a signed one) points inside the
 // file and that the header, the texts and whole rows fill the block exactly
 // up to the trailer (loadSetupDataStrictly). data is complete only when no
-// problem is returned.
-PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data);
+// problem is returned. With languages, the language record is read too.
+PackageProblem loadPackageBlock(const std::string &setupPath, SetupData &data,
+                                LanguageRecord *languages = nullptr);
 
 // Every row: a target inside the installation directory, data inside the
 // stream, offset + size below 2^31; totalSize no more than a package may
@@ -66,9 +67,10 @@ PackageProblem checkVolumeContents(const std::string &setupDir, const SetupData 
 PackageProblem checkFolderTexts(const std::string &setupPath, const SetupData &data,
                                 std::vector<std::string> &warnings);
 
-// The problem a damaged integrity or uninstall record makes (empty when
-// neither is).
-PackageProblem recordProblem(const std::string &setupPath, const SetupData &data);
+// The problem a damaged integrity, uninstall or (when given) language record
+// makes (empty when none is).
+PackageProblem recordProblem(const std::string &setupPath, const SetupData &data,
+                             const LanguageRecord *languages = nullptr);
 
 struct StreamStats {
     std::uint64_t volumeBytes = 0; // all volumes together

@@ -45,6 +45,16 @@ def listed(orvanta, setup):
     # not read; neither package here has one.
     check(result.pop("uninstall", None) is None, "orvanta list --json %s: no uninstall record"
           % setup)
+    # So does the language record: every package pack makes has one, whose
+    # first set is the block's own texts; pkgref's packages have none.
+    languages = result.pop("languages", None)
+    if languages is not None:
+        first = languages["sets"][0]
+        check(first["tag"] == "en" and first["codePage"] == 1252,
+              "orvanta list --json %s: the block's own set first: %s" % (setup, first))
+        block = result.get("texts", {})
+        check({key: first["texts"].get(key) for key in block} == block,
+              "orvanta list --json %s: the block's set holds the block's texts" % setup)
     return result
 
 

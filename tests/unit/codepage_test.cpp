@@ -114,5 +114,35 @@ TEST(Codepage, ThrowingFormNamesTheField) {
     }
 }
 
+// One, two, three and four UTF-8 bytes; the last is a surrogate pair.
+TEST(Codepage, Utf16RoundTrip) {
+    const struct {
+        const char *utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"", u""},
+        {"Zürich", u"Z\u00FCrich"},
+        {"\xD0\x96 \xE6\x97\xA5\xE6\x9C\xAC", u"\u0416 \u65E5\u672C"},
+        {"\xF0\x9F\x98\x80!", u"\xD83D\xDE00!"},
+    };
+    for (const auto &c : cases) {
+        std::u16string wide;
+        std::string problem;
+        EXPECT_TRUE(utf8ToUtf16(c.utf8, wide, problem)) << c.utf8 << ": " << problem;
+        EXPECT_EQ(wide, c.utf16) << c.utf8;
+        EXPECT_EQ(utf16ToUtf8(c.utf16), c.utf8);
+    }
+    for (const Refusal &r : REFUSALS) {
+        std::u16string wide;
+        std::string problem;
+        if (std::string(r.problemPart).rfind("U+", 0) == 0)
+            continue; // UTF-8, refused by 1252 alone
+        EXPECT_FALSE(utf8ToUtf16(r.utf8, wide, problem)) << r.utf8;
+    }
+    // A lone half of a pair is no character.
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD"
+                                                                       "a");
+}
+
 } // namespace
 } // namespace orvanta

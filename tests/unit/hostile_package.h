@@ -181,8 +181,17 @@ inline PackageImage makePackage(const std::vector<PackageFile> &files, std::uint
     const std::size_t trailer = image.setup.size() - 4;
     for (int i = 3; i >= 0; --i)
         image.blockAt = image.blockAt << 8 | image.setup[trailer + static_cast<std::size_t>(i)];
+    // The integrity record alone: its footer, right before the block, gives
+    // its length.
+    std::size_t recordSize = 0;
+    if (integrity)
+        for (int i = 3; i >= 0; --i)
+            recordSize =
+                recordSize << 8 | image.setup[image.blockAt - 12 + static_cast<std::size_t>(i)];
+    if (integrity)
+        recordSize += INTEGRITY_FOOTER_SIZE;
     image.record.assign(image.setup.begin() +
-                            static_cast<std::ptrdiff_t>(image.blockAt - packed.recordSize),
+                            static_cast<std::ptrdiff_t>(image.blockAt - recordSize),
                         image.setup.begin() + static_cast<std::ptrdiff_t>(image.blockAt));
     for (const std::string &volume : packed.volumePaths)
         image.volumes.emplace_back(readWholeFile(volume));

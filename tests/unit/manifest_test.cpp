@@ -603,5 +603,104 @@ TEST_F(ManifestTest, UninstallTableErrors) {
     }
 }
 
+// The block speaks the language of "language"; every set of "languages"
+// follows it, built-in texts first, [texts.<tag>] over them.
+TEST_F(ManifestTest, LanguagesGiveTheBlockAndTheSets) {
+    const Manifest m = parse("name = \"Zürich\"\n"
+                             "language = \"de\"\n"
+                             "languages = [\"pl\", \"de\", \"ja\"]\n"
+                             "[texts]\n"
+                             "ok = \"Gut\"\n"
+                             "[texts.pl]\n"
+                             "diskPrompt = \"W\u0142\u00F3\u017C dysk nr \"\n"
+                             "done = \"Gotowe.\"\n"
+                             "[uninstall]\n"
+                             "[[files]]\nsource = \"hello.exe\"\n");
+    EXPECT_EQ(m.language, "de");
+    EXPECT_EQ(m.texts[TEXT_OK], "Gut");
+    EXPECT_EQ(m.texts[TEXT_CANCEL], "Abbrechen");
+    EXPECT_EQ(m.texts[TEXT_TITLE], "Z\xFCrich"); // Windows-1252
+    EXPECT_EQ(m.texts[TEXT_FOLDER_QUESTION], "M\xF6"
+                                             "chten Sie einen Programmordner anlegen?");
+    EXPECT_EQ(m.uninstall.text(UNINSTALL_DONE), "Das Programm wurde entfernt.");
+    ASSERT_EQ(m.languageSets.size(), 2u) << "the block's own language is no second set";
+    // The block's set, made by the packer from the block, is its texts.
+    const std::vector<LanguageSet> sets = languageSetsFor(m);
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[0].tag, "de");
+    EXPECT_EQ(sets[0].codePage, 1252);
+    EXPECT_EQ(sets[0].langId, 0x0007);
+    EXPECT_EQ(sets[0].texts[TEXT_OK], u"Gut");
+    EXPECT_EQ(sets[0].texts[TEXT_TITLE], u"Zürich");
+    EXPECT_EQ(sets[0].texts[TEXT_SLOT_COUNT + 1], u"Das Programm wurde entfernt.");
+    EXPECT_EQ(sets[1].texts[TEXT_DISK_PROMPT], u"Włóż dysk nr ");
+    EXPECT_EQ(sets[2].tag, "ja");
+    EXPECT_EQ(sets[2].codePage, 932);
+    EXPECT_EQ(m.languageSets[0].tag, "pl");
+    EXPECT_EQ(m.languageSets[0].codePage, 1250);
+    EXPECT_EQ(m.languageSets[0].langId, 0x0015);
+    EXPECT_EQ(m.languageSets[0].texts[TEXT_DISK_PROMPT], "Włóż dysk nr ");
+    EXPECT_EQ(m.languageSets[0].texts[TEXT_CANCEL], "Anuluj");
+    EXPECT_EQ(m.languageSets[0].texts[TEXT_DEFAULT_DIRECTORY], "C:\\Zürich");
+    EXPECT_EQ(m.languageSets[0].texts[TEXT_OK], "OK") << "[texts] is the block's alone";
+    EXPECT_EQ(m.languageSets[0].removalTexts[1], "Gotowe.");
+    EXPECT_EQ(m.languageSets[0].removalTexts[0],
+              "Czy chcesz usunąć ten program i wszystko, co zainstalował?");
+    EXPECT_EQ(m.languageSets[1].tag, "ja");
+    EXPECT_EQ(m.languageSets[1].texts[TEXT_CANCEL], "キャンセル");
+}
+
+TEST_F(ManifestTest, WithoutLanguageTheBlockIsEnglishAndTheOnlySet) {
+    const Manifest m = parse("name = \"Demo\"\n[[files]]\nsource = \"hello.exe\"\n");
+    EXPECT_EQ(m.language, "en");
+    EXPECT_TRUE(m.languageSets.empty());
+    const std::vector<LanguageSet> sets = languageSetsFor(m);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].tag, "en");
+    EXPECT_EQ(sets[0].langId, 0x0009);
+    EXPECT_EQ(sets[0].texts[TEXT_FOOTER], u"Demo Setup");
+    EXPECT_EQ(sets[0].texts[TEXT_SLOT_COUNT], u"") << "no uninstaller, no removal texts";
+}
+
+TEST_F(ManifestTest, LanguageMistakesAreNamed) {
+    const std::string files = "\n[[files]]\nsource = \"hello.exe\"\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"name = \"D\"\nlanguage = \"dee\"", "pkg.toml:2: language: \"dee\" is not a language "
+                                             "pack knows; did you mean 'de'?"},
+        {"name = \"D\"\nlanguage = \"pt-br\"", "did you mean 'pt-BR'?"},
+        {"name = \"D\"\nlanguage = \"ru\"",
+         "pkg.toml:2: language: Russian (\"ru\") is not a Windows-1252 language"},
+        {"name = \"D\"\nlanguage = 7", "pkg.toml:2: language: must be a string"},
+        {"name = \"D\"\nlanguages = \"de\"", "pkg.toml:2: languages: must be an array"},
+        {"name = \"D\"\nlanguages = [\"de\", 1]", "languages: every entry must be a language tag"},
+        {"name = \"D\"\nlanguages = [\"de\", \"xq\"]", "languages: \"xq\" is not a language pack "
+                                                       "knows (known: cs, da, de,"},
+        {"name = \"D\"\nlanguages = [\"de\", \"de\"]", "languages: \"de\" is listed twice"},
+        {"name = \"D\"\nlanguages = [\"de\"]\n[texts.fr]\nok = \"x\"",
+         "texts.fr: \"fr\" is not in languages; add it there or leave this table out"},
+        {"name = \"D\"\nlanguages = [\"de\"]\n[texts.en]\nok = \"x\"",
+         "texts.en: \"en\" is the block's language; its texts go in [texts] itself"},
+        {"name = \"D\"\nlanguages = [\"de\"]\n[texts.frr]\nok = \"x\"",
+         "texts.frr: \"frr\" is not a language pack knows; did you mean 'fr'?"},
+        {"name = \"D\"\nlanguages = [\"de\"]\n[texts.de]\nokk = \"x\"",
+         "pkg.toml:4: texts.de.okk: unknown key; did you mean 'ok'?"},
+        {"name = \"D\"\nlanguages = [\"de\"]\n[texts.de]\ndone = \"x\"",
+         "texts.de.done: the package makes no uninstaller"},
+        {"name = \"D\"\nlanguages = [\"ru\"]\n[texts.ru]\nok = \"" + std::string(256, 'x') + "\"",
+         "pkg.toml:4: texts.ru.ok: 256 UTF-16 units, at most 255 fit"},
+        {"name = \"D\"\nlanguages = [\"ru\"]\n[texts.ru]\ndefaultFolder = \"..\\\\Startup\"",
+         "texts.ru.defaultFolder: \"..\\Startup\""},
+        {"name = \"" + std::string(246, 'n') +
+             "\"\nlanguages = [\"ru\"]\n[texts]\nfooter = \"F\"\n"
+             "defaultDirectory = \"C:\\\\X\"\ndefaultFolder = \"F\"",
+         "name: too long for the text texts.ru.footer made from it"},
+    };
+    for (const auto &[text, expected] : cases) {
+        const std::string message = errorOf(text + files);
+        EXPECT_NE(message.find(expected), std::string::npos)
+            << text << "\n  gave: " << message << "\n  expected: " << expected;
+    }
+}
+
 } // namespace
 } // namespace orvanta

@@ -160,8 +160,9 @@ TEST_F(PackageWriterTest, PackageHoldsStubBlockTrailerAndTheStream) {
                                   static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
     // Zero padding behind the stub makes the file a multiple of 8 bytes long,
     // so that a signer appends its table right behind the trailer; the
-    // integrity record follows the padding, right before the block.
-    EXPECT_EQ(result.recordSize, integrityRecordSize(1, 3));
+    // language and integrity records follow the padding, right before the block.
+    const Bytes languages = encodeLanguageRecord(languageSetsFor(manifest));
+    EXPECT_EQ(result.recordSize, languages.size() + integrityRecordSize(1, 3));
     ASSERT_GE(trailer, STUB.size() + result.recordSize);
     const std::size_t padEnd = trailer - result.recordSize;
     EXPECT_LT(padEnd - STUB.size(), 8u);
@@ -214,15 +215,21 @@ TEST_F(PackageWriterTest, WithoutIntegrityTheBlockFollowsTheStub) {
     options.outputDir = outDir("plain");
     options.stubPath = stub;
     options.integrityRecord = false;
-    const PackResult result = writePackage(manifestOf({sampleBytes(3000, 5)}), options);
-    EXPECT_EQ(result.recordSize, 0u);
+    const Manifest manifest = manifestOf({sampleBytes(3000, 5)});
+    const PackResult result = writePackage(manifest, options);
+    const Bytes languages = encodeLanguageRecord(languageSetsFor(manifest));
+    EXPECT_EQ(result.recordSize, languages.size());
     const Bytes setup = test::readWholeFile(result.setupPath);
     const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
                                   setup[setup.size() - 2] << 16 |
                                   static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
-    // Only the padding for a signer lies between the stub and the block.
-    ASSERT_GE(trailer, STUB.size());
-    EXPECT_LT(trailer - STUB.size(), 8u);
+    // Only the padding for a signer and the language record lie between the
+    // stub and the block.
+    ASSERT_GE(trailer, STUB.size() + languages.size());
+    EXPECT_LT(trailer - languages.size() - STUB.size(), 8u);
+    EXPECT_TRUE(
+        std::equal(languages.begin(), languages.end(),
+                   setup.begin() + static_cast<std::ptrdiff_t>(trailer - languages.size())));
     SetupData data;
     ASSERT_EQ(loadSetupDataFrom(result.setupPath, data), 0);
     EXPECT_EQ(data.integrity.state, RecordState::Absent);
@@ -242,14 +249,16 @@ TEST_F(PackageWriterTest, UninstallRecordSitsBeforeTheIntegrityRecord) {
     const PackResult withResult = pack(withRecord, outDir("with"), epoch);
     const PackResult plainResult = pack(plain, outDir("plain"), epoch);
     const Bytes record = encodeUninstallRecord(withRecord.uninstall);
-    EXPECT_EQ(withResult.recordSize, record.size() + integrityRecordSize(1, 2));
-    EXPECT_EQ(plainResult.recordSize, integrityRecordSize(1, 2));
+    const std::size_t withLanguages = encodeLanguageRecord(languageSetsFor(withRecord)).size();
+    const std::size_t plainLanguages = encodeLanguageRecord(languageSetsFor(plain)).size();
+    EXPECT_EQ(withResult.recordSize, withLanguages + record.size() + integrityRecordSize(1, 2));
+    EXPECT_EQ(plainResult.recordSize, plainLanguages + integrityRecordSize(1, 2));
 
     const Bytes setup = test::readWholeFile(withResult.setupPath);
     const std::uint32_t trailer = setup[setup.size() - 4] | setup[setup.size() - 3] << 8 |
                                   setup[setup.size() - 2] << 16 |
                                   static_cast<std::uint32_t>(setup[setup.size() - 1]) << 24;
-    const std::size_t recordAt = trailer - withResult.recordSize;
+    const std::size_t recordAt = trailer - withResult.recordSize + withLanguages;
     EXPECT_TRUE(std::equal(record.begin(), record.end(),
                            setup.begin() + static_cast<std::ptrdiff_t>(recordAt)));
     SetupData data;
