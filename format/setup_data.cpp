@@ -221,8 +221,10 @@ private:
         }
         const std::uint64_t end = packageEnd(layout, stop_.fileBytes);
         stop_.imageEnd = layout.imageEnd;
-        if (Strict && packageAbsence(layout, end) != Reason::None)
-            return stopAt(packageAbsence(layout, end));
+        if constexpr (Strict) {
+            if (const Reason absence = packageAbsence(layout, end); absence != Reason::None)
+                return stopAt(absence);
+        }
         // A file shorter than the trailer gives a negative end, which the
         // signed seek refuses; so is a file too large for the seek to reach.
         const std::int64_t endPos = static_cast<std::int64_t>(end) - TRAILER_BYTES;
