@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/setup_data.h"
+#include "install/language_choice.h"
 #include "install/removal_plan.h"
 #include "install/setup_switches.h"
 #include "install/system_files.h"
@@ -14,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "shell/win32_uninstaller_setup.h"
+#include "ui/shown_text.h"
 
 namespace orvanta {
 
@@ -21,21 +23,34 @@ namespace {
 
 constexpr const char *RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
-// How the removal speaks: a box unless quiet.
+// How the removal speaks: a box unless quiet, in the chosen language set's
+// words when the package has the language record, else in the record's.
 struct Voice {
     bool quiet = false;
     SetupLog *log = nullptr;
     std::string caption = "Setup";
+    const LanguageSet *language = nullptr;
+    ui::WideText wideCaption;
 };
 
-void tell(const Voice &voice, const std::string &text, UINT icon) {
-    if (!voice.quiet)
-        MessageBoxA(nullptr, text.c_str(), voice.caption.c_str(), icon | MB_SETFOREGROUND);
+// One of the removal's messages: the uninstall record's text (or a set's,
+// which), then more (names and reasons, in the system's code page).
+int tell(const Voice &voice, const std::string &text, int which, const std::string &more,
+         UINT style) {
+    if (voice.quiet)
+        return 0;
+    style |= MB_SETFOREGROUND;
+    if (voice.language && which >= 0) {
+        const ui::WideText body = voice.language->texts[which] + ui::widen(more);
+        return MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(body.c_str()),
+                           reinterpret_cast<const wchar_t *>(voice.wideCaption.c_str()), style);
+    }
+    return MessageBoxA(nullptr, (text + more).c_str(), voice.caption.c_str(), style);
 }
 
-int refuse(const Voice &voice, const std::string &refusedText, const std::string &why) {
+int refuse(const Voice &voice, const std::string &refusedText, int which, const std::string &why) {
     logLine(voice.log, "nothing removed: " + why);
-    tell(voice, refusedText + "\n\n" + why, MB_ICONERROR);
+    tell(voice, refusedText, which, "\n\n" + why, MB_ICONERROR);
     return REMOVAL_REFUSED;
 }
 
@@ -106,13 +121,20 @@ bool parkOwnFile(const std::string &self, const std::string &installDir, SetupLo
 } // namespace
 
 int runUninstall(bool quiet, SetupLog &log) {
-    Voice removal{quiet, &log, "Setup"};
+    Voice removal;
+    removal.quiet = quiet;
+    removal.log = &log;
     SetupData data;
-    if (loadSetupData(data) != 0 || data.uninstall.state != UninstallRecordState::Present)
-        return refuse(removal, "Nothing was removed:",
+    LanguageRecord languages;
+    if (loadSetupData(data, &languages) != 0 ||
+        data.uninstall.state != UninstallRecordState::Present)
+        return refuse(removal, "Nothing was removed:", -1,
                       "this program carries no uninstall record of a version it reads");
     const UninstallRecord &record = data.uninstall;
     removal.caption = record.text(UNINSTALL_DISPLAY_NAME);
+    removal.language = chooseLanguage(languages, GetUserDefaultUILanguage());
+    if (removal.language) // the record's texts are in the block's code page
+        removal.wideCaption = ui::widen(removal.caption, languages.sets[0].codePage);
     const std::string refused = record.text(UNINSTALL_REFUSED);
 
     const std::string self = platform::moduleFileName();
@@ -121,19 +143,18 @@ int runUninstall(bool quiet, SetupLog &log) {
     logLine(&log, "uninstall " + record.text(UNINSTALL_ID) + " from " + installDir);
     std::string text;
     if (!readSmallFile(logPath, MAX_UNINSTALL_LOG, text))
-        return refuse(removal, refused, logPath + " cannot be read");
+        return refuse(removal, refused, SET_REMOVAL_REFUSED, logPath + " cannot be read");
     UninstallLog recorded;
     std::string problem;
     if (!parseUninstallLog(text, recorded, problem))
-        return refuse(removal, refused, logPath + ": " + problem);
+        return refuse(removal, refused, SET_REMOVAL_REFUSED, logPath + ": " + problem);
     if (recorded.id != record.text(UNINSTALL_ID))
-        return refuse(removal, refused,
+        return refuse(removal, refused, SET_REMOVAL_REFUSED,
                       logPath + " belongs to " + recorded.id + ", not to " +
                           record.text(UNINSTALL_ID));
 
-    if (!quiet &&
-        MessageBoxA(nullptr, record.text(UNINSTALL_QUESTION).c_str(), removal.caption.c_str(),
-                    MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) {
+    if (!quiet && tell(removal, record.text(UNINSTALL_QUESTION), SET_REMOVAL_QUESTION, "",
+                       MB_YESNO | MB_ICONQUESTION) != IDYES) {
         logLine(&log, "answered No; nothing removed");
         return REMOVAL_DECLINED;
     }
@@ -145,7 +166,7 @@ int runUninstall(bool quiet, SetupLog &log) {
     SystemRemovalHost host;
     RemovalOutcome outcome = runRemoval(recorded, roots, host);
     if (outcome.result == RemovalOutcome::Result::Refused)
-        return refuse(removal, refused, outcome.refusal);
+        return refuse(removal, refused, SET_REMOVAL_REFUSED, outcome.refusal);
 
     const std::string keyPath = uninstallKeyPath(record);
     const LONG keyGone = RegDeleteKeyA(HKEY_CURRENT_USER, keyPath.c_str());
@@ -162,16 +183,16 @@ int runUninstall(bool quiet, SetupLog &log) {
 
     if (outcome.result == RemovalOutcome::Result::Removed) {
         logLine(&log, "end: removed, exit status 0");
-        tell(removal, record.text(UNINSTALL_DONE), MB_ICONINFORMATION);
+        tell(removal, record.text(UNINSTALL_DONE), SET_REMOVAL_DONE, "", MB_ICONINFORMATION);
         return REMOVAL_DONE;
     }
-    std::string kept = record.text(UNINSTALL_KEPT);
+    std::string keptItems;
     for (const KeptItem &item : outcome.kept) {
-        kept += "\n" + keptItemText(item);
+        keptItems += "\n" + keptItemText(item);
         logLine(&log, "kept " + keptItemText(item));
     }
     logLine(&log, "end: kept, exit status 1");
-    tell(removal, kept, MB_ICONWARNING);
+    tell(removal, record.text(UNINSTALL_KEPT), SET_REMOVAL_KEPT, keptItems, MB_ICONWARNING);
     return REMOVAL_KEPT;
 }
 

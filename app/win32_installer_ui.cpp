@@ -43,7 +43,12 @@ bool Win32InstallerUi::createBackdrop(InstallState &state) {
 }
 
 std::int32_t Win32InstallerUi::loadSetupData(SetupData &data) {
-    return orvanta::loadSetupData(data);
+    const std::int32_t result = orvanta::loadSetupData(data, &session_.languages);
+    // A package with the language record speaks the user's language, or its
+    // block's in UTF-16; one without it is shown as its block has it.
+    if (result == 0)
+        session_.chooseLanguage();
+    return result;
 }
 
 void Win32InstallerUi::errorBox(const std::string &text) {

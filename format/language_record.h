@@ -44,6 +44,13 @@ inline constexpr std::uint32_t LANGUAGE_RECORD_VERSION = 1;
 inline constexpr std::size_t LANGUAGE_FOOTER_SIZE = 16;
 // 17 text slots, then the removal's four messages.
 inline constexpr int LANGUAGE_TEXT_COUNT = 21;
+// Where a set keeps the removal's messages, after the text slots.
+enum LanguageRemovalText : int {
+    SET_REMOVAL_QUESTION = 17,
+    SET_REMOVAL_DONE,
+    SET_REMOVAL_KEPT,
+    SET_REMOVAL_REFUSED,
+};
 inline constexpr std::size_t MAX_LANGUAGE_SETS = 64;
 inline constexpr std::size_t MAX_LANGUAGE_TAG = 15;
 

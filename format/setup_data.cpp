@@ -144,8 +144,7 @@ private:
 // with the tools.
 template <bool Strict> class BlockWalk {
 public:
-    // languages: where the tools' walk puts the language record, if wanted.
-    // The installer's walk does not read it: it shows no set but the block's.
+    // languages: where the walk puts the language record, if wanted.
     explicit BlockWalk(SetupData &data, LanguageRecord *languages = nullptr)
         : data_(data), languages_(languages) {}
 
@@ -169,11 +168,9 @@ public:
                 readIntegrity(handle);
                 readUninstallRecord(handle, static_cast<std::uint32_t>(stop_.offset),
                                     data_.uninstall);
-                if constexpr (Strict) {
-                    if (languages_)
-                        readLanguageRecord(handle, static_cast<std::uint32_t>(stop_.offset),
-                                           *languages_);
-                }
+                if (languages_)
+                    readLanguageRecord(handle, static_cast<std::uint32_t>(stop_.offset),
+                                       *languages_);
             }
         } catch (const std::bad_alloc &) {
             // Memory for a row or a string that cannot be had ends the load like
@@ -354,12 +351,13 @@ void releaseFileTable(SetupData &data) {
         head = std::move(head->next);
 }
 
-std::int32_t loadSetupData(SetupData &data) {
-    return loadSetupDataFrom(platform::moduleFileName(), data);
+std::int32_t loadSetupData(SetupData &data, LanguageRecord *languages) {
+    return loadSetupDataFrom(platform::moduleFileName(), data, languages);
 }
 
-std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data) {
-    BlockWalk<false> walk(data);
+std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data,
+                               LanguageRecord *languages) {
+    BlockWalk<false> walk(data, languages);
     walk.run(path);
     return walk.result();
 }

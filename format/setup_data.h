@@ -108,12 +108,15 @@ inline std::uint32_t volumesUsed(const SetupData &data) {
 }
 
 // Loads the block of the running executable. 0 on success, else the Windows
-// error code of the first step that failed, or SHORT_READ.
-std::int32_t loadSetupData(SetupData &data);
+// error code of the first step that failed, or SHORT_READ. With languages,
+// the language record is read too, after a whole block; a damaged one is a
+// state of the record, never a failure of the load.
+std::int32_t loadSetupData(SetupData &data, LanguageRecord *languages = nullptr);
 // The same for any package file, in the installer's path form. The block
 // alone decides the result; what became of the integrity record is in
 // data.integrity.
-std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data);
+std::int32_t loadSetupDataFrom(const std::string &path, SetupData &data,
+                               LanguageRecord *languages = nullptr);
 
 // Bytes behind a program's image that are not yet a package: the zero
 // padding that a signer (or the packer) puts before a certificate table.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/language_record.h"
+
 namespace orvanta {
 
 // The primary language of a LANGID (its low 10 bits) and its sublanguage.
@@ -25,5 +27,10 @@ inline std::uint16_t subLanguage(std::uint16_t langId) {
 // count 0 gives 0 as well.
 std::size_t chooseLanguageSet(std::uint16_t userLangId, const std::uint16_t *setLangIds,
                               std::size_t count);
+
+// The set of a package's language record to show a user whose UI language is
+// userLangId, chosen as above; nullptr when the record is not there or not
+// sound, and the block's texts are shown as they are.
+const LanguageSet *chooseLanguage(const LanguageRecord &record, std::uint16_t userLangId);
 
 } // namespace orvanta

@@ -94,6 +94,29 @@ std::string questionText(const Question &question, const SetupData &data) {
     return {};
 }
 
+std::u16string questionText(const Question &question, const LanguageSet &set,
+                            const std::u16string &programName) {
+    switch (question.kind) {
+    case QuestionKind::DiskPrompt: {
+        std::u16string text = set.texts[TEXT_DISK_PROMPT];
+        for (const char digit : std::to_string(question.volume))
+            text += static_cast<char16_t>(digit);
+        return text;
+    }
+    case QuestionKind::RunProgram:
+        return set.texts[TEXT_RUN_QUESTION] + u" " + programName + u"?";
+    case QuestionKind::WrongDisk:
+        return set.texts[TEXT_WRONG_DISK];
+    case QuestionKind::Cancel:
+        return set.texts[TEXT_CANCEL_QUESTION];
+    case QuestionKind::Terminated:
+        return set.texts[TEXT_TERMINATED];
+    case QuestionKind::ProgramFolder:
+        return set.texts[TEXT_FOLDER_QUESTION];
+    }
+    return {};
+}
+
 const char *kindName(QuestionKind kind) {
     switch (kind) {
     case QuestionKind::DiskPrompt:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format/language_record.h"
 #include "format/setup_data.h"
 
 namespace orvanta {
@@ -57,6 +58,10 @@ int buttonCount(Buttons buttons);
 // followed by the number, the run question text slot 10, a blank, the
 // program's name in capitals and "?"; the others are their text slot.
 std::string questionText(const Question &question, const SetupData &data);
+// The same wording from a language set, in UTF-16. programName is the name
+// to put in the run question, already in capitals and in UTF-16.
+std::u16string questionText(const Question &question, const LanguageSet &set,
+                            const std::u16string &programName);
 
 const char *kindName(QuestionKind kind);
 

@@ -2,16 +2,26 @@
 
 #include <string>
 
+#include "ui/dialog_fit.h"
 #include "ui/geometry/ui_geometry.h"
-#include "ui/ui_session.h"
+#include "ui/shown_text.h"
 
 namespace orvanta::ui {
 
 namespace {
 
-HFONT createArialFont(int height, int weight, DWORD italic, DWORD underline) {
-    return CreateFontA(height, 0, 0, 0, weight, italic, underline, 0, ANSI_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Arial");
+// charset: ANSI_CHARSET for the block's texts; a language set's own, so that
+// the font mapper finds its letters.
+HFONT createArialFont(int height, int weight, DWORD italic, DWORD underline, BYTE charset) {
+    return CreateFontA(height, 0, 0, 0, weight, italic, underline, 0, charset, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Arial");
+}
+
+void drawText(HDC dc, int x, int y, const ShownText &text) {
+    if (text.wide)
+        TextOutW(dc, x, y, text.wideChars(), static_cast<int>(text.text.size()));
+    else
+        TextOutA(dc, x, y, text.ansi.c_str(), static_cast<int>(text.ansi.size()));
 }
 
 void fillWithColour(HDC dc, const RECT &area, std::uint32_t colour) {
@@ -34,27 +44,30 @@ void paintGradient(HDC dc, const InstallState &state, const SetupData &data) {
     }
 }
 
-void paintTexts(HDC dc, const InstallState &state, const SetupData &data) {
+void paintTexts(HDC dc, const UiSession &session) {
+    const InstallState &state = session.state;
+    const SetupData &data = session.data;
+    const BYTE charset =
+        session.wide() ? charsetOfCodePage(session.language->codePage) : BYTE{ANSI_CHARSET};
     SetBkMode(dc, TRANSPARENT);
 
-    const std::string &title = data.text(TEXT_TITLE);
-    HFONT titleFont = createArialFont(44, 900, 1, 1);
+    const ShownText title = slotText(session, TEXT_TITLE);
+    HFONT titleFont = createArialFont(44, 900, 1, 1, charset);
     HGDIOBJ keptFont = SelectObject(dc, titleFont);
     SetTextColor(dc, titleShadowColour(data.titleColor));
-    TextOutA(dc, 24, 28, title.c_str(), static_cast<int>(title.size()));
+    drawText(dc, 24, 28, title);
     SetTextColor(dc, data.titleColor);
-    TextOutA(dc, 22, 25, title.c_str(), static_cast<int>(title.size()));
+    drawText(dc, 22, 25, title);
     SelectObject(dc, keptFont);
     DeleteObject(titleFont);
 
-    const std::string &footer = data.text(TEXT_FOOTER);
-    if (footer.empty())
+    const ShownText footer = slotText(session, TEXT_FOOTER);
+    if (footer.wide ? footer.text.empty() : footer.ansi.empty())
         return;
-    HFONT footerFont = createArialFont(16, 700, 0, 0);
+    HFONT footerFont = createArialFont(16, 700, 0, 0, charset);
     keptFont = SelectObject(dc, footerFont);
     SetTextAlign(dc, TA_BOTTOM | TA_RIGHT);
-    TextOutA(dc, state.screenWidth - 10, state.screenHeight - 10, footer.c_str(),
-             static_cast<int>(footer.size()));
+    drawText(dc, state.screenWidth - 10, state.screenHeight - 10, footer);
     SelectObject(dc, keptFont);
     DeleteObject(footerFont);
 }
@@ -75,18 +88,18 @@ HWND createBackdropWindow(HINSTANCE instance, std::int32_t width, std::int32_t h
                            width, height, nullptr, nullptr, instance, nullptr);
 }
 
-void paintBackdrop(HWND window, const InstallState &state, const SetupData &data) {
+void paintBackdrop(HWND window, const UiSession &session) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (!dc)
         return;
-    drawBackdrop(dc, state, data);
+    drawBackdrop(dc, session);
     EndPaint(window, &paint);
 }
 
-void drawBackdrop(HDC dc, const InstallState &state, const SetupData &data) {
-    paintGradient(dc, state, data);
-    paintTexts(dc, state, data);
+void drawBackdrop(HDC dc, const UiSession &session) {
+    paintGradient(dc, session.state, session.data);
+    paintTexts(dc, session);
 }
 
 LRESULT CALLBACK backdropWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -97,7 +110,7 @@ LRESULT CALLBACK backdropWindowProc(HWND window, UINT message, WPARAM wParam, LP
         break;
     case WM_PAINT:
         if (UiSession *session = activeSession())
-            paintBackdrop(window, session->state, session->data);
+            paintBackdrop(window, *session);
         break;
     default:
         break;

@@ -1,14 +1,14 @@
 #pragma once
 // The full-screen window behind every dialog: a vertical gradient, the
 // package title with a drop shadow, and a footer line, all from the setup
-// data and read afresh at every paint.
+// data (the texts from the chosen language set, if any) and read afresh at
+// every paint.
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "format/setup_data.h"
-#include "install/install_state.h"
+#include "ui/ui_session.h"
 
 namespace orvanta::ui {
 
@@ -24,9 +24,9 @@ HWND createBackdropWindow(HINSTANCE instance, std::int32_t width, std::int32_t h
 LRESULT CALLBACK backdropWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The whole paint, between BeginPaint and EndPaint.
-void paintBackdrop(HWND window, const InstallState &state, const SetupData &data);
+void paintBackdrop(HWND window, const UiSession &session);
 // Gradient, title and footer onto any drawing context, over the screen-sized
-// area whatever the context clips to.
-void drawBackdrop(HDC dc, const InstallState &state, const SetupData &data);
+// area whatever the context clips to; the texts as the session shows them.
+void drawBackdrop(HDC dc, const UiSession &session);
 
 } // namespace orvanta::ui

@@ -3,6 +3,7 @@
 #include "install/host.h"
 #include "platform/paths.h"
 #include "ui/button_row.h"
+#include "ui/dialog_fit.h"
 #include "ui/message_dialog.h"
 #include "ui/resource.h"
 #include "ui/ui_session.h"
@@ -15,20 +16,30 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:
-        setControlText(GetDlgItem(dialog, IDC_DIRECTORY_PROMPT),
-                       session->data.text(TEXT_DIRECTORY_PROMPT));
+        applyLanguageFont(dialog, *session);
+        showFittedText(dialog, IDC_DIRECTORY_PROMPT, slotText(*session, TEXT_DIRECTORY_PROMPT));
         // A folder given in advance (/D=) replaces the package's default.
         setControlText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD),
-                       session->state.installDir.empty()
-                           ? session->data.text(TEXT_DEFAULT_DIRECTORY)
-                           : session->state.installDir);
-        finishDialogLayout(dialog, *session, session->state.okCancelLabels, BUTTONS_BOTH);
+                       fieldText(*session,
+                                 session->state.installDir.empty()
+                                     ? session->data.text(TEXT_DEFAULT_DIRECTORY)
+                                     : session->state.installDir,
+                                 TEXT_DEFAULT_DIRECTORY));
+        finishDialogLayout(dialog, *session, labelTexts(*session, LabelSet::OkCancel),
+                           BUTTONS_BOTH);
         return FALSE;
     case WM_COMMAND:
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) == IDOK) {
-            session->state.installDir = readControlText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD));
-            if (ensureDirectory(session->state.installDir))
+            // A name with a letter the system's code page lacks is refused
+            // like a folder that cannot be made: the file calls would make
+            // a '?' of that letter.
+            std::string typed;
+            const bool named =
+                readFieldText(GetDlgItem(dialog, IDC_DIRECTORY_FIELD), session->wide(), typed);
+            if (named)
+                session->state.installDir = typed;
+            if (named && ensureDirectory(session->state.installDir))
                 EndDialog(dialog, 1);
             else
                 MessageBeep(MB_OK);

@@ -1,6 +1,7 @@
 #include "ui/message_dialog.h"
 
 #include "ui/button_row.h"
+#include "ui/dialog_fit.h"
 #include "ui/modal_dialog.h"
 #include "ui/resource.h"
 
@@ -8,7 +9,7 @@ namespace orvanta::ui {
 
 bool askMessage(UiSession &session, const Question &question) {
     session.request =
-        MessageRequest{questionText(question, session.data), buttonCount(buttonsOf(question.kind)),
+        MessageRequest{questionWording(session, question), buttonCount(buttonsOf(question.kind)),
                        labelSetOf(question.kind)};
     return runModalDialog(session, "Generic", genericDialogProc).result == 1;
 }
@@ -20,8 +21,9 @@ INT_PTR CALLBACK genericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG: {
         const MessageRequest request = session->request;
-        setControlText(GetDlgItem(dialog, IDC_MESSAGE_TEXT), request.text);
-        finishDialogLayout(dialog, *session, session->state.labels(request.labelSet),
+        applyLanguageFont(dialog, *session);
+        showFittedText(dialog, IDC_MESSAGE_TEXT, request.text);
+        finishDialogLayout(dialog, *session, labelTexts(*session, request.labelSet),
                            request.buttonMode);
         return FALSE;
     }

@@ -5,6 +5,7 @@
 #include "extract/extraction_run.h"
 #include "install/host.h"
 #include "ui/button_row.h"
+#include "ui/dialog_fit.h"
 #include "ui/message_dialog.h"
 #include "ui/ui_session.h"
 
@@ -35,10 +36,12 @@ INT_PTR CALLBACK progressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG:
         session->progressDialog = dialog;
-        SetWindowTextA(dialog, session->data.text(TEXT_PROGRESS_CAPTION).c_str());
+        applyLanguageFont(dialog, *session);
+        setCaption(dialog, slotText(*session, TEXT_PROGRESS_CAPTION));
         session->bar.setUp(dialog, session->state);
         session->state.keepGoing = 1;
-        layoutButtonRow(dialog, session->state.okCancelLabels, BUTTONS_SECOND);
+        if (layoutButtonRow(dialog, labelTexts(*session, LabelSet::OkCancel), BUTTONS_SECOND))
+            centreDialog(dialog, session->state.screenWidth, session->state.screenHeight);
         PostMessageA(dialog, MSG_RUN_EXTRACTION, 0, 0);
         return FALSE;
     case WM_COMMAND:

@@ -1,5 +1,6 @@
 #include "ui/ui_session.h"
 
+#include "install/language_choice.h"
 #include "ui/button_row.h"
 
 namespace orvanta::ui {
@@ -7,6 +8,15 @@ namespace orvanta::ui {
 namespace {
 UiSession *currentSession = nullptr;
 } // namespace
+
+UiSession::~UiSession() {
+    if (languageFont)
+        DeleteObject(languageFont);
+}
+
+void UiSession::chooseLanguage() {
+    language = orvanta::chooseLanguage(languages, GetUserDefaultUILanguage());
+}
 
 UiSession *activeSession() {
     return currentSession;
@@ -16,23 +26,12 @@ void setActiveSession(UiSession *session) {
     currentSession = session;
 }
 
-void setControlText(HWND control, const std::string &text) {
-    SendMessageA(control, WM_SETTEXT, static_cast<WPARAM>(text.size()),
-                 reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-std::string readControlText(HWND control) {
-    char buffer[256] = {};
-    SendMessageA(control, WM_GETTEXT, 255, reinterpret_cast<LPARAM>(buffer));
-    buffer[255] = '\0';
-    return buffer;
-}
-
-void finishDialogLayout(HWND dialog, const UiSession &session,
-                        const std::array<std::string, 2> &labels, int mode) {
-    SetWindowTextA(dialog, session.data.text(TEXT_DIALOG_CAPTION).c_str());
+void finishDialogLayout(HWND dialog, UiSession &session, const std::array<ShownText, 2> &labels,
+                        int mode) {
+    setCaption(dialog, slotText(session, TEXT_DIALOG_CAPTION));
     centreDialog(dialog, session.state.screenWidth, session.state.screenHeight);
-    layoutButtonRow(dialog, labels, mode);
+    if (layoutButtonRow(dialog, labels, mode))
+        centreDialog(dialog, session.state.screenWidth, session.state.screenHeight);
 }
 
 } // namespace orvanta::ui

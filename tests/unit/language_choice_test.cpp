@@ -49,6 +49,27 @@ TEST(LanguageChoice, ExactThenLanguageThenTheBlock) {
         EXPECT_EQ(chooseLanguageSet(c.user, c.sets.data(), c.sets.size()), c.chosen) << c.what;
 }
 
+// The installer speaks a set only from a sound record: without one, or with
+// a damaged or newer one, it shows the block's texts as they are.
+TEST(LanguageChoice, ASetOnlyFromASoundRecord) {
+    LanguageRecord record;
+    record.sets.resize(3);
+    record.sets[0].langId = EN;
+    record.sets[1].langId = DE;
+    record.sets[2].langId = RU_RU;
+    for (LanguageRecordState state : {LanguageRecordState::Absent, LanguageRecordState::Damaged,
+                                      LanguageRecordState::NewerVersion}) {
+        record.state = state;
+        EXPECT_EQ(chooseLanguage(record, DE_AT), nullptr) << static_cast<int>(state);
+    }
+    record.state = LanguageRecordState::Present;
+    EXPECT_EQ(chooseLanguage(record, DE_AT), &record.sets[1]);
+    EXPECT_EQ(chooseLanguage(record, RU_RU), &record.sets[2]);
+    EXPECT_EQ(chooseLanguage(record, 0x0412), &record.sets[0]); // Korean: the block's
+    record.sets.clear();
+    EXPECT_EQ(chooseLanguage(record, DE_AT), nullptr);
+}
+
 TEST(LanguageChoice, LangIdParts) {
     EXPECT_EQ(primaryLanguage(DE_AT), 0x07);
     EXPECT_EQ(subLanguage(DE_AT), 0x03);

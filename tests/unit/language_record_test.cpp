@@ -270,8 +270,8 @@ std::size_t recordStart(const Bytes &setup) {
     return static_cast<std::size_t>(found - setup.begin());
 }
 
-// What the packer writes is found by the tools' walk; a damaged record does
-// not stop the block, and the installer's own load does not read it.
+// What the packer writes is found by the tools' walk and by the installer's;
+// a damaged record stops neither from reading the block.
 TEST(LanguageRecord, PackedPackageCarriesItAndDamageStaysLocal) {
     test::TempDir dir;
     const Packed packed = packSample(dir);
@@ -282,6 +282,11 @@ TEST(LanguageRecord, PackedPackageCarriesItAndDamageStaysLocal) {
     ASSERT_FALSE(loadSetupDataStrictly(setupPath, data, &languages));
     ASSERT_EQ(languages.state, LanguageRecordState::Present) << languages.problem;
     expectSameSets(languages.sets, languageSetsFor(packed.manifest));
+    SetupData installers;
+    LanguageRecord installersLanguages;
+    ASSERT_EQ(loadSetupDataFrom(setupPath, installers, &installersLanguages), 0);
+    ASSERT_EQ(installersLanguages.state, LanguageRecordState::Present);
+    expectSameSets(installersLanguages.sets, languages.sets);
     ASSERT_EQ(languages.sets.size(), 2u);
     EXPECT_EQ(languages.sets[0].tag, "fr");
     EXPECT_EQ(languages.sets[0].texts[TEXT_FOOTER], u"Installation de Z\u00FCrich");
@@ -304,8 +309,10 @@ TEST(LanguageRecord, PackedPackageCarriesItAndDamageStaysLocal) {
     EXPECT_EQ(again.integrity.state, RecordState::Present);
     EXPECT_EQ(again.uninstall.state, UninstallRecordState::Present);
     SetupData lenient;
-    EXPECT_EQ(loadSetupDataFrom(setupPath, lenient), 0);
+    LanguageRecord lenientLanguages;
+    EXPECT_EQ(loadSetupDataFrom(setupPath, lenient, &lenientLanguages), 0);
     EXPECT_EQ(lenient.texts, packed.manifest.texts);
+    EXPECT_EQ(lenientLanguages.state, LanguageRecordState::Damaged);
 }
 
 #if defined(ORVANTA_EXE) && !defined(_WIN32)

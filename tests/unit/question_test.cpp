@@ -40,5 +40,33 @@ TEST(QuestionTest, EachKindHasItsWordingButtonsAndLabels) {
     EXPECT_EQ(buttonCount(Buttons::Two), 2);
 }
 
+// A language set words every kind from its own slots, in UTF-16, with the
+// number and the program's name added as the block's wording adds them.
+TEST(QuestionTest, ASetWordsEachKindInUtf16) {
+    LanguageSet set;
+    set.texts[TEXT_DISK_PROMPT] = u"Вставьте диск № ";
+    set.texts[TEXT_WRONG_DISK] = u"Это не тот диск.";
+    set.texts[TEXT_CANCEL_QUESTION] = u"Отменить установку?";
+    set.texts[TEXT_RUN_QUESTION] = u"Запустить программу";
+    set.texts[TEXT_TERMINATED] = u"Установка прервана.";
+    set.texts[TEXT_FOLDER_QUESTION] = u"Создать папку программы?";
+    const struct {
+        Question question;
+        const char16_t *text;
+    } cases[] = {
+        {diskPrompt(3, false), u"Вставьте диск № 3"},
+        {diskPrompt(12, true), u"Вставьте диск № 12"},
+        {wrongDisk(2, true), u"Это не тот диск."},
+        {cancelQuestion(), u"Отменить установку?"},
+        {runProgramQuestion("hello.exe"), u"Запустить программу HÉLLO.EXE?"},
+        {terminatedMessage(), u"Установка прервана."},
+        {programFolderQuestion(), u"Создать папку программы?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(kindName(c.question.kind));
+        EXPECT_EQ(questionText(c.question, set, u"HÉLLO.EXE"), c.text);
+    }
+}
+
 } // namespace
 } // namespace orvanta

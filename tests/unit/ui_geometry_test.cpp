@@ -161,6 +161,66 @@ TEST(ButtonRow, OddWidthHalvesTruncateAndGapIsTen) {
     EXPECT_EQ(buttonRowY(310, 300), -15);
 }
 
+TEST(ButtonRow, ALanguageSetsLabelGetsWhatItsOwnFontNeeds) {
+    // The default font's measure stands when it is the larger.
+    EXPECT_EQ(neededLabelWidth(150, 60), 150);
+    // Else the button's font's measure, its padding, and the reduction that
+    // layoutButtonRow takes off again.
+    EXPECT_EQ(neededLabelWidth(40, 90), 90 + BUTTON_LABEL_PADDING + BUTTON_WIDTH_REDUCTION);
+    EXPECT_EQ(layoutButtonRow(BUTTONS_BOTH, {neededLabelWidth(40, 90), 10}, 333).width,
+              90 + BUTTON_LABEL_PADDING);
+}
+
+TEST(ButtonRow, ADialogWidensOnlyForARowThatDoesNotFit) {
+    struct Case {
+        int mode;
+        std::int32_t buttonWidth, dialogWidth, frame, expected;
+    };
+    const Case cases[] = {
+        // 100-pixel buttons in a 333-pixel dialog fit as they are.
+        {BUTTONS_BOTH, 100, 333, 6, 333},
+        {BUTTONS_FIRST, 100, 333, 6, 333},
+        // Two of 200: the row starts at w/2 - 210, which must be 10 or more.
+        {BUTTONS_BOTH, 200, 333, 6, 440},
+        // One of 400, from w/2 - 200 to w/2 + 200, which must stay 10
+        // inside the client's right edge (w - 6).
+        {BUTTONS_SECOND, 400, 333, 6, 432},
+        // Odd widths: the halves are cut as layoutButtonRow cuts them
+        // (2 x 150 + 10 before the middle, 301 + 10 + 301 in all).
+        {BUTTONS_BOTH, 301, 100, 0, 640},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", width " << c.buttonWidth);
+        const std::int32_t width = dialogWidthForRow(c.mode, c.buttonWidth, c.dialogWidth, c.frame);
+        EXPECT_EQ(width, c.expected);
+        // The row laid out in that width keeps its gap from both client edges.
+        const std::int32_t measured = c.buttonWidth + BUTTON_WIDTH_REDUCTION;
+        const ButtonRowLayout layout = layoutButtonRow(c.mode, {measured, measured}, width);
+        EXPECT_GE(layout.buttons.front().x, BUTTON_GAP);
+        EXPECT_LE(layout.buttons.back().x + layout.width, width - c.frame - BUTTON_GAP);
+    }
+}
+
+TEST(TextFit, AGrownTextPushesDownWhatLiesBelowIt) {
+    // MAIN's prompt, whose bottom edge is at 72, grows by 30: its edit field
+    // and buttons below move down, a control beside it stays.
+    struct Case {
+        const char *what;
+        Rect control;
+        std::int32_t growth;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"edit field below", {28, 86, 304, 107}, 30, {28, 116, 304, 137}},
+        {"button below", {82, 133, 161, 156}, 30, {82, 163, 161, 186}},
+        {"a control that begins at the old bottom edge", {0, 72, 10, 80}, 30, {0, 102, 10, 110}},
+        {"a control beside the text", {300, 40, 320, 80}, 30, {300, 40, 320, 80}},
+        {"no growth", {28, 86, 304, 107}, 0, {28, 86, 304, 107}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(placeAfterGrowth(c.control, 72, c.growth), c.expected) << c.what;
+}
+
 TEST(ProgressBarGeometry, FromFrameDialogAndMetrics) {
     // Frame static inside a dialog with a 3-pixel frame and 19-pixel caption.
     const Rect dialog{100, 200, 400, 350};

@@ -720,7 +720,7 @@ TEST_F(UiTest, BackdropDrawsGradientTitleWithShadowAndFooter) {
         data.texts[TEXT_TITLE] = "Orvanta";
         data.texts[TEXT_FOOTER] = c.footer;
         Canvas canvas(width, height);
-        ui::drawBackdrop(canvas.dc(), state, data);
+        ui::drawBackdrop(canvas.dc(), session);
 
         // Left of every text, each row has its band's colour.
         const auto rows = gradientRowColours(c.top, c.bottom, height);

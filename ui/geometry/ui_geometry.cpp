@@ -110,6 +110,29 @@ std::int32_t buttonRowY(std::int32_t buttonTop, std::int32_t dialogTop) {
     return (buttonTop - dialogTop) - BUTTON_VERTICAL_CORRECTION;
 }
 
+std::int32_t neededLabelWidth(std::int32_t defaultFontWidth, std::int32_t buttonFontWidth) {
+    // layoutButtonRow takes BUTTON_WIDTH_REDUCTION off the widest measure.
+    return std::max(defaultFontWidth,
+                    buttonFontWidth + BUTTON_LABEL_PADDING + BUTTON_WIDTH_REDUCTION);
+}
+
+std::int32_t dialogWidthForRow(int mode, std::int32_t buttonWidth, std::int32_t dialogWindowWidth,
+                               std::int32_t frameWidth) {
+    const std::int32_t count = mode == BUTTONS_SECOND ? 1 : mode;
+    const std::int32_t half = count * (buttonWidth / 2) + (count - 1) * BUTTON_GAP;
+    const std::int32_t span = count * buttonWidth + (count - 1) * BUTTON_GAP;
+    // The row starts at (width div 2) - half and ends span further on.
+    const std::int32_t halfWidth =
+        std::max(half + BUTTON_GAP, span - half + frameWidth + BUTTON_GAP);
+    return std::max(dialogWindowWidth, 2 * halfWidth);
+}
+
+Rect placeAfterGrowth(const Rect &control, std::int32_t grownBottom, std::int32_t growth) {
+    if (growth <= 0 || control.top < grownBottom)
+        return control;
+    return Rect{control.left, control.top + growth, control.right, control.bottom + growth};
+}
+
 BarGeometry barGeometry(const Rect &frame, const Rect &dialog, std::int32_t cxBorder,
                         std::int32_t cyCaption, std::int32_t cyBorder) {
     BarGeometry bar;

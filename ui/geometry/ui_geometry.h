@@ -104,6 +104,25 @@ ButtonRowLayout layoutButtonRow(int mode, const std::vector<std::optional<std::i
 // height less 25, from the outer rectangles in screen coordinates.
 std::int32_t buttonRowY(std::int32_t buttonTop, std::int32_t dialogTop);
 
+// For texts in a language set, which may be longer than the ones a package's
+// author fitted the dialogs to. What a label needs is measured in the
+// button's own font and stands beside the default-font measure of
+// layoutButtonRow, so a button is never narrower than that rule makes it.
+inline constexpr std::int32_t BUTTON_LABEL_PADDING = 16;
+std::int32_t neededLabelWidth(std::int32_t defaultFontWidth, std::int32_t buttonFontWidth);
+
+// The outer width a dialog needs so that its button row, laid out as
+// layoutButtonRow does (which centres it on the outer width), keeps BUTTON_GAP
+// from both edges of the client area; frameWidth is the outer width less the
+// client width. The dialog's own width when that is enough.
+std::int32_t dialogWidthForRow(int mode, std::int32_t buttonWidth, std::int32_t dialogWindowWidth,
+                               std::int32_t frameWidth);
+
+// Where a control goes when a text control above it grows by growth pixels
+// downward to hold its text: a control that begins at or below the text
+// control's old bottom edge moves down as far; the others stay.
+Rect placeAfterGrowth(const Rect &control, std::int32_t grownBottom, std::int32_t growth);
+
 struct BarGeometry {
     std::int32_t barLeft = 0;
     std::int32_t barTop = 0;
