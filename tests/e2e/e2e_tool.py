@@ -338,6 +338,35 @@ def cmd_trailer(args):
         package.write(struct.pack('<I', offset))
 
 
+def cmd_language_texts(args):
+    """Prints the built-in texts of a language, with NAME for "{name}": one
+    KEY<tab>TEXT line per text slot and removal text, as the packer takes
+    them from resources/languages/TAG.toml."""
+    import tomllib
+    tag, name = args[0], args[1]
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+    with open(os.path.join(root, 'resources', 'languages', tag + '.toml'), 'rb') as source:
+        language = tomllib.load(source)
+    for table in ('texts', 'uninstall'):
+        for key, text in language[table].items():
+            print(f'{key}\t{text.replace("{name}", name)}')
+
+
+def cmd_drop_languages(args):
+    """Makes a package look like one of a packer without the language record:
+    its footer's magic is blanked, so no reader finds it. The bytes stay where
+    they are, in the gap before the block that every reader steps over."""
+    path = args[0]
+    with open(path, 'rb') as package:
+        data = package.read()
+    at = data.rfind(b'ORVLANGS')
+    if at < 0:
+        fail(f'{path}: no language record')
+    with open(path, 'r+b') as package:
+        package.seek(at)
+        package.write(b'\0' * 8)
+
+
 COMMANDS = {
     'lnk': (cmd_lnk, 1, 'FILE.LNK'),
     'pixel': (cmd_pixel, 3, 'FILE.bmp X Y'),
@@ -350,6 +379,8 @@ COMMANDS = {
     'corpus': (cmd_corpus, 4, 'DIR COUNT SIZE SEED'),
     'feed': (cmd_feed, 3, 'SOURCE FIFO CONTROL'),
     'trailer': (cmd_trailer, 2, 'PACKAGE OFFSET'),
+    'language-texts': (cmd_language_texts, 2, 'TAG NAME'),
+    'drop-languages': (cmd_drop_languages, 1, 'PACKAGE'),
 }
 
 

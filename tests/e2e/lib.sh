@@ -404,14 +404,27 @@ PKG_BOTTOM="#0000FF"
 PKG_TITLE_COLOR="#FFFF00"
 # Lines of the manifest's [uninstall] table (key = value); none: no table.
 PKG_UNINSTALL=()
+# The block's language and more sets (manifest keys language and languages),
+# and texts of those sets: "TAG|KEY|TEXT" each.
+PKG_LANGUAGE=""
+PKG_LANGUAGES=()
+PKG_SET_TEXTS=()
 # One entry per file, in block order: "SOURCE|SUBDIR|NAME", or
 # "SOURCE|SUBDIR|NAME|OVERWRITE" with true or false for the row's flag.
 PKG_FILES=()
 
 write_manifest() { # OUT
-    local entry source subdir name key
+    local entry source subdir name key tag text
     {
         printf 'name = %s\n' "$(toml_string "${TEXT[title]}")"
+        if [ -n "$PKG_LANGUAGE" ]; then
+            printf 'language = %s\n' "$(toml_string "$PKG_LANGUAGE")"
+        fi
+        if [ ${#PKG_LANGUAGES[@]} -gt 0 ]; then
+            printf 'languages = ['
+            printf '"%s", ' "${PKG_LANGUAGES[@]}"
+            printf ']\n'
+        fi
         printf 'mainProgram = %s\n' "$(toml_string "$PKG_MAIN")"
         if [ -n "$PKG_VOLUME_SIZE" ]; then
             printf 'volumeSize = %s\n' "$PKG_VOLUME_SIZE"
@@ -426,6 +439,15 @@ write_manifest() { # OUT
             printf '\n[uninstall]\n'
             printf '%s\n' "${PKG_UNINSTALL[@]}"
         fi
+        local current=""
+        for entry in "${PKG_SET_TEXTS[@]}"; do
+            IFS='|' read -r tag key text <<<"$entry"
+            if [ "$tag" != "$current" ]; then
+                printf '\n[texts.%s]\n' "$tag"
+                current=$tag
+            fi
+            printf '%s = %s\n' "$key" "$(toml_string "$text")"
+        done
         for entry in "${PKG_FILES[@]}"; do
             IFS='|' read -r source subdir name overwrite <<<"$entry"
             printf '\n[[files]]\nsource = %s\nsubdir = %s\nname = %s\n' \

@@ -315,6 +315,185 @@ TEST_F(UiTest, WideLabelsWidenEveryButton) {
     EXPECT_GT(seen.expectedWidth, 100);
 }
 
+struct WideFind {
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchWideCaption(HWND window, LPARAM context) {
+    auto *find = reinterpret_cast<WideFind *>(context);
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    if (IsWindowVisible(window) && find->caption == caption &&
+        GetDlgItem(window, IDC_MESSAGE_TEXT)) {
+        find->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A message dialog captioned in UTF-16; nullptr after ~20 s.
+HWND waitForWideDialog(const std::wstring &caption) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        WideFind find{caption};
+        EnumWindows(matchWideCaption, reinterpret_cast<LPARAM>(&find));
+        if (find.found)
+            return find.found;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+std::wstring wideTextOf(HWND window) {
+    wchar_t text[600] = {};
+    GetWindowTextW(window, text, 600);
+    return text;
+}
+
+// What a control's text needs in the control's own font: its width on one
+// line, and its height wrapped to the control's width.
+SIZE neededInOwnFont(HWND control, bool wrapped) {
+    const std::wstring text = wideTextOf(control);
+    HDC dc = GetDC(control);
+    HGDIOBJ kept =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT rect{};
+    GetClientRect(control, &rect);
+    SIZE size{};
+    if (wrapped) {
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+        size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    } else {
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
+    SelectObject(dc, kept);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+struct WideDialogSeen {
+    bool found = false;
+    std::wstring caption, text, labels[2];
+    RECT window{}, client{}, textPlace{}, buttons[2]{};
+    SIZE textNeeds{}, labelNeeds[2]{};
+};
+
+WideDialogSeen lookWide(HWND dialog) {
+    WideDialogSeen seen;
+    seen.found = dialog != nullptr;
+    if (!dialog)
+        return seen;
+    seen.caption = wideTextOf(dialog);
+    GetWindowRect(dialog, &seen.window);
+    GetClientRect(dialog, &seen.client);
+    HWND text = GetDlgItem(dialog, IDC_MESSAGE_TEXT);
+    seen.text = wideTextOf(text);
+    seen.textNeeds = neededInOwnFont(text, true);
+    GetWindowRect(text, &seen.textPlace);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&seen.textPlace), 2);
+    for (int id = 1; id <= 2; ++id) {
+        HWND button = GetDlgItem(dialog, id);
+        seen.labels[id - 1] = wideTextOf(button);
+        seen.labelNeeds[id - 1] = neededInOwnFont(button, false);
+        GetWindowRect(button, &seen.buttons[id - 1]);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&seen.buttons[id - 1]), 2);
+    }
+    return seen;
+}
+
+// A package's language set, shown through the W functions: its texts read
+// back as they are, in a font with their letters (the system's code page is
+// not the set's here), a text longer than its control grows the control and
+// the dialog, and labels wider than the row grow the buttons and the dialog.
+// Texts that fit leave the template's size as it is.
+TEST_F(UiTest, LanguageSetTextsFitTheirControlsAndButtons) {
+    WideDialogSeen ansiSeen;
+    {
+        Remote user([&] {
+            HWND dialog = waitForDialog(MESSAGE_DIALOG);
+            ansiSeen = lookWide(dialog);
+            press(dialog, IDCANCEL);
+        });
+        ui::askMessage(session, cancelQuestion());
+    }
+    ASSERT_TRUE(ansiSeen.found);
+
+    LanguageSet set;
+    set.tag = "ru";
+    set.langId = 0x0019;
+    set.codePage = 1251;
+    set.texts[TEXT_DIALOG_CAPTION] = u"Установка";
+    set.texts[TEXT_YES] = u"Да";
+    set.texts[TEXT_NO] = u"Нет";
+    set.texts[TEXT_CANCEL_QUESTION] = u"Отменить?";
+    session.language = &set;
+    const std::wstring caption(set.texts[TEXT_DIALOG_CAPTION].begin(),
+                               set.texts[TEXT_DIALOG_CAPTION].end());
+
+    struct Case {
+        const char *what;
+        std::u16string question, yes;
+        bool grows;
+    };
+    std::u16string longQuestion;
+    for (int word = 0; word < 20; ++word)
+        longQuestion += u"Установка ";
+    longQuestion += u"?";
+    const Case cases[] = {
+        {"texts that fit", set.texts[TEXT_CANCEL_QUESTION], set.texts[TEXT_YES], false},
+        {"a long text and a long label", longQuestion,
+         u"Да, отменить уст"
+         u"ановку и выйти с"
+         u"ейчас же",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        set.texts[TEXT_CANCEL_QUESTION] = c.question;
+        set.texts[TEXT_YES] = c.yes;
+        WideDialogSeen seen;
+        bool answer = true;
+        {
+            Remote user([&] {
+                HWND dialog = waitForWideDialog(caption);
+                seen = lookWide(dialog);
+                if (dialog)
+                    press(dialog, IDCANCEL);
+            });
+            answer = ui::askMessage(session, cancelQuestion());
+        }
+        ASSERT_TRUE(seen.found);
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(seen.text, std::wstring(c.question.begin(), c.question.end()));
+        EXPECT_EQ(seen.labels[0], std::wstring(c.yes.begin(), c.yes.end()));
+        EXPECT_EQ(seen.labels[1], L"Нет");
+        // Nothing is cut: the text's wrapped height fits its control, each
+        // label its button, the row the client area, and nothing overlaps.
+        EXPECT_LE(seen.textNeeds.cy, seen.textPlace.bottom - seen.textPlace.top);
+        EXPECT_LE(seen.textPlace.bottom, seen.buttons[0].top);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_GE(seen.buttons[k].right - seen.buttons[k].left,
+                      seen.labelNeeds[k].cx + BUTTON_LABEL_PADDING)
+                << "button " << k + 1;
+        EXPECT_GE(seen.buttons[0].left, BUTTON_GAP);
+        EXPECT_LE(seen.buttons[1].right, seen.client.right - BUTTON_GAP);
+        expectCentred(seen.window);
+        const LONG width = seen.window.right - seen.window.left;
+        const LONG height = seen.window.bottom - seen.window.top;
+        const LONG ansiWidth = ansiSeen.window.right - ansiSeen.window.left;
+        const LONG ansiHeight = ansiSeen.window.bottom - ansiSeen.window.top;
+        if (c.grows) {
+            EXPECT_GT(width, ansiWidth);
+            EXPECT_GT(height, ansiHeight);
+        } else {
+            EXPECT_EQ(width, ansiWidth);
+            EXPECT_EQ(height, ansiHeight);
+        }
+    }
+    session.language = nullptr;
+}
+
 TEST_F(UiTest, MissingTemplateShowsNothing) {
     const ui::ModalOutcome outcome =
         ui::runModalDialog(session, "Nonexistent", ui::genericDialogProc);
