@@ -355,8 +355,10 @@ def cmd_language_texts(args):
 def cmd_drop_languages(args):
     """Makes a package look like one of a packer without the language record:
     its footer's magic is blanked, so no reader finds it. The bytes stay where
-    they are, in the gap before the block that every reader steps over."""
+    they are, in the gap before the block that every reader steps over, and
+    so does the file's date, which the installed files take."""
     path = args[0]
+    times = os.stat(path)
     with open(path, 'rb') as package:
         data = package.read()
     at = data.rfind(b'ORVLANGS')
@@ -365,6 +367,7 @@ def cmd_drop_languages(args):
     with open(path, 'r+b') as package:
         package.seek(at)
         package.write(b'\0' * 8)
+    os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))
 
 
 COMMANDS = {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A package in German: every caption, label and message on screen comes
 # from the package, in Windows-1252 (umlauts, sharp s, dash, ellipsis), and
-# so do the directory and folder names the installer makes.
+# so do the directory and folder names the installer makes. The package is
+# made to look like one without the language record, so the block's texts
+# go to the screen as they are, through the A functions; the walk-through
+# 'languages' shows the record's way.
 source "$(dirname "$0")/../lib.sh"
 e2e_begin german
 
@@ -38,6 +41,7 @@ mkdir -p "$E2E_WORK/src"
 PKG_FILES=("$E2E_HELLO||HELLO.EXE" "$E2E_WORK/src/DATEN.BIN|Daten|DATEN.BIN")
 PKG_VOLUME_SIZE=30000
 make_package
+"${E2E_TOOL[@]}" drop-languages "$PKG_DIR/SETUP.EXE"
 mkdir -p "$E2E_WORK/away"
 mv "$PKG_DIR/DISK2.CMP" "$E2E_WORK/away/"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A package in several languages speaks the user's: the set for Windows' UI
 # language, read back as Unicode whatever the ANSI code page, and the block's
-# own texts for a language it does not have. A block in Windows-1252 shows
+# own texts for a language it does not have; its uninstaller asks in the
+# user's language too. A block in Windows-1252 shows
 # its letters right on a Cyrillic Windows through the record, and wrongly,
 # as it always did, without it. A folder name typed with a letter outside the
 # system's code page is refused in MAIN, never made as a '?' folder.
@@ -14,6 +15,9 @@ TEXT[title]=$name
 TEXT[defaultFolder]=""
 PKG_MAIN="hello.exe"
 PKG_FILES=("$E2E_HELLO||HELLO.EXE")
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvantaLanguages'
+"$E2E_WINE" reg delete "$key" /f >/dev/null 2>&1 || true
+PKG_UNINSTALL=('id = "OrvantaLanguages"')
 PKG_LANGUAGES=(en de ru pl)
 # Every set installs into the scenario's folder; the rest are the built-in
 # texts of each language.
@@ -87,6 +91,19 @@ drv press "${run[@]}" 2
 wait_setup 30
 check_eq "$SETUP_STATUS" 0 "exit code (Russian)"
 check_installed "$install_dir"
+# The removal asks and answers in Russian too, captioned with the package's
+# name.
+LC_ALL=ru_RU.UTF-8 start_program "$install_win\\UNINSTALL.EXE" /UNINSTALL
+question=(-i 0xffff -t "$(in_set ru question)" "$name")
+wait_for 30000 "the removal's question (Russian)" "${question[@]}"
+check_eq "$(control_text "${question[@]}" 0xffff)" "$(in_set ru question)" "the removal's question"
+drv press "${question[@]}" 6 || fail "cannot answer Yes"
+done_box=(-i 0xffff -t "$(in_set ru done)" "$name")
+wait_for 60000 "the removal's done message (Russian)" "${done_box[@]}"
+drv key "${done_box[@]}" RETURN || fail "cannot close the done message"
+wait_setup 60
+check_eq "$SETUP_STATUS" 0 "exit status of the removal (Russian)"
+[ ! -e "$install_dir" ] || fail "left after the removal: $(cd "$install_dir" && find .)"
 rm -rf "$base"
 
 # A name typed with a letter that Windows-1252 lacks, on a German Windows:
@@ -115,6 +132,9 @@ wait_setup 30
 check_eq "$SETUP_STATUS" 0 "exit code (German)"
 check_installed "$(unixpath "$good")"
 check_eq "$(ls -A "$base")" "Plain" "folders made"
+start_program "$good\\UNINSTALL.EXE" /UNINSTALL /S
+wait_setup 60
+check_eq "$SETUP_STATUS" 0 "exit status of the quiet removal"
 rm -rf "$base"
 
 # A German block alone, on a Russian Windows (code page 1251): through the
@@ -122,6 +142,7 @@ rm -rf "$base"
 # code page 1251, "ь", as a stub that does not know the record shows it.
 PKG_LANGUAGES=()
 PKG_SET_TEXTS=()
+PKG_UNINSTALL=()
 PKG_LANGUAGE=de
 TEXT[dialogCaption]="Installation für Zürich"
 TEXT[directoryPrompt]="Wählen Sie das Verzeichnis für Zürich."
