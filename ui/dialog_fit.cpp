@@ -84,7 +84,7 @@ void showFittedText(HWND dialog, int controlId, const ShownText &text) {
     // As a static control wraps its text: at word breaks, a word longer
     // than a line broken where the line ends.
     DrawTextW(dc, text.wideChars(), static_cast<int>(text.text.size()), &needed,
-              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     if (kept)
         SelectObject(dc, kept);
     ReleaseDC(control, dc);

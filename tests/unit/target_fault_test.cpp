@@ -409,9 +409,14 @@ TEST_P(InterruptedExtract, LeavesNoFileThatLooksCompleteButIsNot) {
             const auto packaged = image.files.find(path);
             if (packaged != image.files.end() && size < packaged->second.size())
                 seenIncomplete.push_back(path);
+            // The split copies a file in a few milliseconds: one that was
+            // never seen under its temporary name still shows the split by
+            // a staging file that holds the whole stream.
+            const bool staging = path.find(".$$$") != std::string::npos;
             const bool reached = interruption.phase == Phase::Decode
-                                     ? path.find(".$$$") != std::string::npos && size >= 1000000
-                                     : path.find(".orvanta-part") != std::string::npos;
+                                     ? staging && size >= 1000000
+                                     : path.find(".orvanta-part") != std::string::npos ||
+                                           (staging && size >= image.block.totalSize);
             if (reached && !sent) {
                 kill(pid, interruption.signal);
                 sent = true;

@@ -362,7 +362,7 @@ SIZE neededInOwnFont(HWND control, bool wrapped) {
     SIZE size{};
     if (wrapped) {
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
-                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
         size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
     } else {
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
