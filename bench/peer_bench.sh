@@ -20,13 +20,22 @@
 # makensis is missing (apt-get, as root), and nothing we ship needs it.
 #
 # usage: bench/peer_bench.sh [--runs N] [--scale F] [--only LIST] [--volume-size BYTES]
-#                            [--trace DIR] [WINDOWS-BUILD-DIR]
+#                            [--trace DIR] [--phases] [--baseline DIR] [WINDOWS-BUILD-DIR]
 #   --runs N           rounds (default 3)
 #   --scale F          F times the full payload (0.1: 430 files, about 9 MB)
 #   --only LIST        a comma-separated subset of nsis-zlib,nsis-lzma,setup,install
+#                      (and setup-base,install-base with --baseline)
 #   --volume-size B    our package in volumes of B bytes (default: one volume)
 #   --trace DIR        each install under strace (every process, every system
 #                      call, timed): DIR/KIND-RUN.PID, for bench/peer_trace.py
+#   --phases           for setup and install, also when the staging file
+#                      appeared, held the whole stream and was gone: the
+#                      seconds before it, of the hash and decode, of the split
+#                      and after it (looked at every 20 ms)
+#   --baseline DIR     also setup-base and install-base: the same package with
+#                      DIR/app/setup.exe as its stub, installed by
+#                      DIR/cli/orvanta.exe (an older build, for before/after
+#                      ratios of interleaved rounds)
 #   WINDOWS-BUILD-DIR  holds app/setup.exe and cli/orvanta.exe (default:
 #                      build/windows, the shipped 32-bit build)
 # Packs with a Linux orvanta: $ORVANTA_NATIVE_BIN, build/release or
@@ -39,9 +48,11 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 args=("$@")
 runs=3
 scale=1
-only=nsis-zlib,nsis-lzma,setup,install
+only=""
 volume_size=0
 trace=""
+phases=""
+baseline=""
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=${2:?}; shift 2 ;;
@@ -49,11 +60,14 @@ while [ $# -gt 0 ]; do
     --only) only=${2:?}; shift 2 ;;
     --volume-size) volume_size=${2:?}; shift 2 ;;
     --trace) trace=${2:?}; shift 2 ;;
-    -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --phases) phases=1; shift ;;
+    --baseline) baseline=$(cd "${2:?}" && pwd); shift 2 ;;
+    -h | --help) sed -n '2,42p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peer_bench: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
 done
+[ -n "$only" ] || only=nsis-zlib,nsis-lzma,setup,install${baseline:+,setup-base,install-base}
 builddir=$(cd "${1:-$repo/build/windows}" && pwd)
 setup=$builddir/app/setup.exe
 orvanta_exe=$builddir/cli/orvanta.exe
@@ -65,6 +79,11 @@ for candidate in "$repo/build/release/cli/orvanta" "$repo/build/native/cli/orvan
     [ -z "$packer" ] && [ -x "$candidate" ] && packer=$candidate
 done
 [ -n "$packer" ] || { echo "peer_bench: no Linux orvanta; build the release preset" >&2; exit 2; }
+if [ -n "$baseline" ]; then
+    for file in "$baseline/app/setup.exe" "$baseline/cli/orvanta.exe"; do
+        [ -f "$file" ] || { echo "peer_bench: $file is missing" >&2; exit 2; }
+    done
+fi
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
@@ -72,6 +91,7 @@ python=python3
 work=${PEER_BENCH_WORK:-$repo/build/peer-bench}
 [ -n "$trace" ] && mkdir -p "$trace" && trace=$(cd "$trace" && pwd)
 stamp="scale=$scale volume=$volume_size setup=$(cksum <"$setup") packer=$(cksum <"$packer")"
+[ -n "$baseline" ] && stamp="$stamp baseline=$(cksum <"$baseline/app/setup.exe")"
 if [ "$(cat "$work/stamp" 2>/dev/null)" != "$stamp" ]; then
     if ! command -v makensis >/dev/null; then
         echo "peer_bench: installing Debian's nsis (the yardstick)" >&2
@@ -96,13 +116,18 @@ SectionEnd
 EOF
         makensis -V1 "$work/nsis-$compressor.nsi" >&2
     done
-    {
-        printf 'name = "Peer benchmark"\nmainProgram = ""\n'
-        [ "$volume_size" -gt 0 ] && printf 'volumeSize = %s\n' "$volume_size"
-        printf '[texts]\ndefaultDirectory = "C:\\\\bench\\\\setup"\ndefaultFolder = ""\n'
-        printf '[[files]]\nfolder = "%s"\n' "$work/src"
-    } >"$work/package.toml"
-    "$packer" pack "$work/package.toml" -o "$work/pkg" --stub "$setup" >/dev/null
+    package() { # KIND STUB: the package that SETUP.EXE installs into C:\bench\KIND
+        {
+            printf 'name = "Peer benchmark"\nmainProgram = ""\n'
+            [ "$volume_size" -gt 0 ] && printf 'volumeSize = %s\n' "$volume_size"
+            printf '[texts]\ndefaultDirectory = "C:\\\\bench\\\\%s"\ndefaultFolder = ""\n' "$1"
+            printf '[[files]]\nfolder = "%s"\n' "$work/src"
+        } >"$work/$1.toml"
+        mkdir -p "$work/pkg${1#setup}"
+        "$packer" pack "$work/$1.toml" -o "$work/pkg${1#setup}" --stub "$2" >/dev/null
+    }
+    package setup "$setup"
+    [ -z "$baseline" ] || package setup-base "$baseline/app/setup.exe"
     printf '%s' "$stamp" >"$work/stamp"
 fi
 
@@ -137,20 +162,51 @@ traced=(env)
 install() { # KIND
     case $1 in
     nsis-*) "${traced[@]}" "$wine" "$work/$1.exe" /S ;;
-    setup)
-        (cd "$work/pkg" && exec "${traced[@]}" "$wine" SETUP.EXE) &
+    setup | setup-base)
+        (cd "$work/pkg${1#setup}" && exec "${traced[@]}" "$wine" SETUP.EXE) &
         setup_pid=$!
         drv wait -i 104 '*' 120000 >/dev/null
         drv key -i 104 '*' RETURN
         wait "$setup_pid"
         setup_pid=""
         ;;
-    install)
-        "${traced[@]}" "$wine" "$orvanta_exe" install "$(winpath "$work/pkg/SETUP.EXE")" -d 'C:\bench\install' \
+    install | install-base)
+        local tool=$orvanta_exe package=$work/pkg/SETUP.EXE
+        [ "$1" = install-base ] && tool=$baseline/cli/orvanta.exe package=$work/pkg-base/SETUP.EXE
+        "${traced[@]}" "$wine" "$tool" install "$(winpath "$package")" -d "C:\\bench\\$1" \
             --no-group >/dev/null
         ;;
     esac
 }
+
+# watch_staging DIR BYTES STOP: prints when a *.$$$ file appeared in DIR, when
+# it held BYTES bytes and when it was gone (seconds since the epoch; - where
+# not seen). Ends when it is gone or when the file STOP exists.
+watch_staging() {
+    "$python" - "$@" <<'EOF_WATCH'
+import os, sys, time
+folder, total, stop = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+seen = {}
+while 'gone' not in seen and not os.path.exists(stop):
+    time.sleep(0.02)
+    try:
+        names = [n for n in os.listdir(folder) if n.endswith('.$$$')]
+    except OSError:
+        names = []
+    now = time.time()
+    if names:
+        seen.setdefault('appeared', now)
+        try:
+            if os.stat(os.path.join(folder, names[0])).st_size >= total:
+                seen.setdefault('full', now)
+        except OSError:
+            pass
+    elif 'appeared' in seen:
+        seen['gone'] = now
+print(' '.join(str(seen.get(k, '-')) for k in ('appeared', 'full', 'gone')))
+EOF_WATCH
+}
+payload_bytes=$(find "$work/src" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
 
 IFS=, read -r -a kinds <<<"$only"
 declare -A times
@@ -160,11 +216,30 @@ for run in $(seq "$runs"); do
         kind=${kinds[$(((i + run - 1) % ${#kinds[@]}))]}
         rm -rf "$(target "$kind")"
         [ -n "$trace" ] && traced=(strace -ff -ttt -T -yy -o "$trace/$kind-$run")
+        watching=""
+        if [ -n "$phases" ] && [ "${kind#nsis}" = "$kind" ]; then
+            rm -f "$work/watch.stop"
+            watch_staging "$(target "$kind")" "$payload_bytes" "$work/watch.stop" >"$work/watch.out" &
+            watching=$!
+        fi
         start=$(now)
         install "$kind"
-        took=$(elapsed "$start" "$(now)")
+        end=$(now)
+        took=$(elapsed "$start" "$end")
+        if [ -n "$watching" ]; then
+            touch "$work/watch.stop"
+            wait "$watching" || true
+            read -r appeared full gone <"$work/watch.out" || true
+            took="$took ($("$python" -c '
+import sys
+start, end = float(sys.argv[1]), float(sys.argv[2])
+marks = [start] + [float(m) if m != "-" else None for m in sys.argv[3:]] + [end]
+words = ("before", "hash+decode", "split", "after")
+print(", ".join(f"{w} {b - a:.2f}" if a is not None and b is not None else f"{w} -"
+                for w, a, b in zip(words, marks, marks[1:])))' "$start" "$end" "$appeared" "$full" "$gone"))"
+        fi
         verify "$kind"
-        times[$kind]="${times[$kind]:-} $took"
+        times[$kind]="${times[$kind]:-} ${took%% *}"
         line="$line $kind $took s,"
     done
     echo "${line%,}"
@@ -173,11 +248,11 @@ done
 size() { # KIND
     case $1 in
     nsis-*) stat -c %s "$work/$1.exe" ;;
-    *) du -cb "$work"/pkg/SETUP.EXE "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1 ;;
+    *) du -cb "$work"/pkg/SETUP.EXE "$work"/pkg/DISK*.CMP | tail -n1 | cut -f1 ;; # both stubs alike
     esac
 }
 files=$(find "$work/src" -type f | wc -l)
-bytes=$(find "$work/src" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
+bytes=$payload_bytes
 how="32-bit Wine $([ "$route" = qemu ] && echo through qemu || echo natively), $(wine --version 2>/dev/null || true)"
 echo "payload: $files files, $bytes bytes ($how)"
 results=()

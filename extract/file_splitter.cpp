@@ -95,15 +95,13 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
             return Outcome::LinkNotFollowed;
         }
     }
-    if (!entry.subdir.empty() && directory != madeDirectory_) {
-        std::int32_t directoryCode = 0;
-        createDirectoryTree(directory, directoryCode);
+    if (!entry.subdir.empty()) {
+        const std::int32_t directoryCode = folders_.make(directory);
         if (directoryCode != 0) {
             reportFailure(Outcome::DirectoryFailed, static_cast<std::uint32_t>(directoryCode),
                           directory);
             return Outcome::DirectoryFailed;
         }
-        madeDirectory_ = directory;
     }
     const std::string target = entryTarget(state_.installDir, entry.subdir, entry.name);
 

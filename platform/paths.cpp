@@ -113,6 +113,28 @@ bool ensureDirectory(const std::string &path) {
     return code == 0;
 }
 
+std::int32_t FolderTree::make(const std::string &path) {
+    const std::string directory = withoutOneBackslash(path);
+    if (directory.size() <= 2 || known_.count(directory) != 0)
+        return 0;
+    // A folder that is there already costs the failed creation more than the
+    // search alone; a new one, the usual case, costs no search at all.
+    if (known_.count(withoutOneBackslash(directoryPart(directory))) != 0 &&
+        (platform::createDirectory(directory) == 0 || directoryExists(directory))) {
+        known_.insert(directory);
+        return 0;
+    }
+    std::int32_t code = 0;
+    createDirectoryTree(path, code);
+    if (code != 0)
+        return code;
+    // A folder's levels are there when it is.
+    for (std::string level = directory; level.size() > 2 && known_.insert(level).second;
+         level = withoutOneBackslash(directoryPart(level))) {
+    }
+    return 0;
+}
+
 std::uint32_t makeFolder(const std::string &path, std::vector<std::string> &made) {
     const std::string directory = withoutOneBackslash(path);
     if (directory.size() <= 2 || directoryExists(directory))
