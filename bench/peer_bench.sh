@@ -28,11 +28,12 @@
 #   --volume-size B    our package in volumes of B bytes (default: one volume)
 #   --trace DIR        each install under strace (every process, every system
 #                      call, timed): DIR/KIND-RUN.PID, for bench/peer_trace.py
-#   --phases           for setup and install, also when the staging file
+#   --phases           for setup and install, also when the driver saw the
+#                      first dialog (setup) and when the staging file
 #                      appeared, got its first bytes, held the whole stream
-#                      and was gone: the seconds before it, of the volume
-#                      hash, of the decode, of the split and after it
-#                      (looked at every 20 ms)
+#                      and was gone: the seconds until the dialog, before the
+#                      staging file, of the volume hash, of the decode, of the
+#                      split and after it (looked at every 20 ms)
 #   --baseline [NAME=]DIR  also setup-NAME and install-NAME (NAME: base when
 #                      not given): the same package with DIR/app/setup.exe
 #                      as its stub, installed by DIR/cli/orvanta.exe (another
@@ -180,6 +181,7 @@ install() { # KIND
         (cd "$work/pkg${1#setup}" && exec "${traced[@]}" "$wine" SETUP.EXE) &
         setup_pid=$!
         drv wait -i 104 '*' 120000 >/dev/null
+        dialog_seen=$(now)
         drv key -i 104 '*' RETURN
         wait "$setup_pid"
         setup_pid=""
@@ -260,7 +262,7 @@ for run in $(seq "$runs"); do
         kind=${kinds[$(((i + run - 1) % ${#kinds[@]}))]}
         rm -rf "$(target "$kind")"
         [ -n "$trace" ] && traced=(strace -ff -ttt -T -yy -o "$trace/$kind-$run")
-        staging=""
+        staging="" dialog_seen=-
         [ -n "$phases" ] && [ "${kind#nsis}" = "$kind" ] && staging=$(target "$kind")
         rm -f "$work/watch.stop"
         watch_install "$staging" "$payload_bytes" "$work/watch.stop" >"$work/watch.out" &
@@ -277,9 +279,11 @@ for run in $(seq "$runs"); do
 import sys
 start, end = float(sys.argv[1]), float(sys.argv[2])
 marks = [start] + [float(m) if m != "-" else None for m in sys.argv[3:]] + [end]
-words = ("before", "hash", "decode", "split", "after")
+words = ("dialog", "before", "hash", "decode", "split", "after")
+if marks[1] is None:  # no dialog: install
+    words, marks = words[1:], marks[:1] + marks[2:]
 print(", ".join(f"{w} {b - a:.2f}" if a is not None and b is not None else f"{w} -"
-                for w, a, b in zip(words, marks, marks[1:])))' "$start" "$end" "$appeared" "$written" "$full" "$gone"))"
+                for w, a, b in zip(words, marks, marks[1:])))' "$start" "$end" "$dialog_seen" "$appeared" "$written" "$full" "$gone"))"
         fi
         verify "$kind"
         times[$kind]="${times[$kind]:-} ${took%% *}"
