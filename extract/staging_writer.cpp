@@ -47,9 +47,8 @@ void StagingWriter::store(std::uint8_t *buffer, std::uint16_t count, std::uint16
     // The common byte may go straight in while the test above would let it
     // through: while heldInBlock() < IO_BLOCK and
     // heldInBlock() + 1 + gathered_ + done < total.
-    const std::int64_t room =
-        std::min<std::int64_t>(IO_BLOCK, static_cast<std::int64_t>(progress_.total) -
-                                             gathered_ - progress_.done - 1);
+    const std::int64_t room = std::min<std::int64_t>(
+        IO_BLOCK, static_cast<std::int64_t>(progress_.total) - gathered_ - progress_.done - 1);
     fastEnd_ = buffer_.data() + gathered_ + std::max<std::int64_t>(room, heldInBlock());
 }
 

@@ -5,8 +5,8 @@
 // is its last "\" or ":", whichever comes later.
 
 #include <cstdint>
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace orvanta {
@@ -44,10 +44,11 @@ void createDirectoryTree(const std::string &path, std::int32_t &code);
 bool ensureDirectory(const std::string &path);
 // createDirectoryTree for one folder after another, as a split makes them:
 // remembers each folder it made or found, with the levels above it, and
-// trusts them from then on. A folder under a remembered one is created at
-// once and searched for only when that fails; any other folder, and any
-// failure, goes through createDirectoryTree from a fresh code, whose code make
-// returns. A remembered folder that someone else removes is not made again.
+// trusts them from then on. Below a remembered folder, each level is created
+// at once, outermost first, and searched for only when that fails; a folder
+// with no remembered level above it, and any failure, goes through
+// createDirectoryTree from a fresh code, whose code make returns. A remembered
+// folder that someone else removes is not made again.
 class FolderTree {
 public:
     std::int32_t make(const std::string &path);

@@ -226,28 +226,31 @@ TEST(PathFiles, EnsureDirectoryFailsWhereTheLastLevelCannotBeMade) {
 }
 
 // FolderTree against createDirectoryTree: one sequence of folders made in two
-// scratch folders alike (each with a file "plain" and a folder "there" made
-// beforehand), every step with the same code and the same tree after it.
+// scratch folders alike (each with files "plain" and "there\\file" and a
+// folder "there" made beforehand), every step with the same code and the same
+// tree after it.
 TEST(PathFiles, AFolderTreeMakesWhatCreateDirectoryTreeMakes) {
     const std::vector<std::string> steps = {
-        "A\\B\\C",        // all three new
-        "A\\B\\D",        // a new one under a known folder
-        "A",               // known
-        "A\\B\\C\\",       // known, with a trailing separator
-        "A\\E\\F\\G",     // two new under a known one
-        "there\\X",       // under a folder that was there, not made here
-        "there",           // there already, not made here
-        "A\\plain",        // no file in the way here: made
-        "plain",           // a file where the folder goes
-        "plain\\below",    // a file where a level goes
-        "A\\B\\\\H",       // a doubled separator
-        "A\\B\\D",        // known again after failures
+        "A\\B\\C",           // all three new
+        "A\\B\\D",           // a new one under a known folder
+        "A",                 // known
+        "A\\B\\C\\",         // known, with a trailing separator
+        "A\\E\\F\\G",        // two new under a known one
+        "there\\X",          // under a folder that was there, not made here
+        "there",             // there already, not made here
+        "there\\file\\X\\Y", // a file in the way of the first new level
+        "A\\plain",          // no file in the way here: made
+        "plain",             // a file where the folder goes
+        "plain\\below",      // a file where a level goes
+        "A\\B\\\\H",         // a doubled separator
+        "A\\B\\D",           // known again after failures
     };
     TempDir tree;
     TempDir reference;
     for (const TempDir *dir : {&tree, &reference}) {
         writeWholeFile(dir->file("plain"), "p");
         ASSERT_TRUE(ensureDirectory(dir->file("there")));
+        writeWholeFile(dir->file("there\\file"), "f");
     }
     FolderTree folders;
     for (const std::string &step : steps) {
@@ -255,8 +258,8 @@ TEST(PathFiles, AFolderTreeMakesWhatCreateDirectoryTreeMakes) {
         std::int32_t expected = 0;
         createDirectoryTree(reference.file(step), expected);
         EXPECT_EQ(folders.make(tree.file(step)), expected);
-        for (const char *level : {"A\\B\\C", "A\\B\\D", "A\\E\\F\\G", "there\\X",
-                                          "A\\plain", "A\\B\\H", "plain\\below"})
+        for (const char *level : {"A\\B\\C", "A\\B\\D", "A\\E\\F\\G", "there\\X", "A\\plain",
+                                  "A\\B\\H", "plain\\below", "there\\file\\X"})
             EXPECT_EQ(directoryExists(tree.file(level)), directoryExists(reference.file(level)))
                 << level;
     }
