@@ -53,6 +53,15 @@ public:
         }
         store(buffer, count, actual);
     }
+    // Room for the count bytes of a match, written by the decoder itself,
+    // when each of them would take the common way above; nullptr otherwise.
+    std::uint8_t *reserve(std::uint16_t count) {
+        if (keepGoing_ == 0 || fastEnd_ - next_ < count)
+            return nullptr;
+        std::uint8_t *at = next_;
+        next_ += count;
+        return at;
+    }
 
     // 0, or the Windows error code of the write that failed (ERR_DISK_FULL
     // for one that came short without an error).
