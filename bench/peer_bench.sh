@@ -14,7 +14,9 @@
 # Each round installs with all four, in an order that turns by one from
 # round to round, into the same Wine prefix on a virtual screen; every
 # installed file is compared byte for byte with the payload. Prints each
-# run, then the medians and the ratios to NSIS.
+# run with the processor time of the installer's 32-bit Wine processes, then
+# the medians and the ratios to NSIS (each the median of the ratios within
+# the rounds), of the wall time and of the processor time.
 #
 # NSIS is the yardstick only: Debian's nsis package is installed here when
 # makensis is missing (apt-get, as root), and nothing we ship needs it.
@@ -71,7 +73,7 @@ while [ $# -gt 0 ]; do
         esac
         shift 2
         ;;
-    -h | --help) sed -n '2,42p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peer_bench: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
