@@ -8,6 +8,11 @@
 //     void (std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actual)
 // so that concrete final classes are inlined into the decoding loop;
 // ByteSource and ByteSink are the abstract forms for callers that need them.
+// A sink may also offer
+//     std::uint8_t* reserve(std::uint16_t count)
+// for a match: room where the decoder writes the count bytes itself, taken as
+// count calls with one byte each would have taken them; nullptr where that
+// would differ, and the bytes are then handed over one at a time.
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +20,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "codec/lzhuf_model.h"
 
@@ -55,6 +62,11 @@ public:
 };
 
 namespace lzhuf_detail {
+
+template <class Sink, class = void> struct Reserves : std::false_type {};
+template <class Sink>
+struct Reserves<Sink, std::void_t<decltype(std::declval<Sink &>().reserve(std::uint16_t{}))>>
+    : std::true_type {};
 
 // The top levels of the code tree change rarely: most exchanges happen near
 // the leaves. A table over the first TOP_BITS bits of a code gives the
@@ -272,7 +284,17 @@ std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
             const unsigned position = (upper << 6) | (b & 0x3F);
             unsigned from = (r - position - 1) & (RING_SIZE - 1);
             const int length = symbol - 256 + MIN_MATCH;
-            for (int k = 0; k < length; ++k) {
+            std::uint8_t *out = nullptr;
+            if constexpr (lzhuf_detail::Reserves<Sink>::value)
+                out = sink.reserve(static_cast<std::uint16_t>(length));
+            for (int k = 0; out != nullptr && k < length; ++k) {
+                const std::uint8_t byte = ring[from];
+                *out++ = byte;
+                ring[r] = byte;
+                r = (r + 1) & (RING_SIZE - 1);
+                from = (from + 1) & (RING_SIZE - 1);
+            }
+            for (int k = 0; out == nullptr && k < length; ++k) {
                 // Stored before the next one is fetched: a match may overlap itself.
                 const std::uint8_t byte = ring[from];
                 std::uint8_t handed = byte;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "codec/lzhuf_decoder.h"
 #include "extract/file_splitter.h"
+#include "extract/staging_decode.h"
 #include "extract/staging_writer.h"
 #include "extract/volume_reader.h"
 #include "install/staging_choice.h"
@@ -66,12 +66,8 @@ std::int32_t runExtraction(InstallState &state, const SetupData &data, Host &hos
         VolumeReader reader(state.setupDir, data, host, state.keepGoing, verify);
         // The stream starts with the first byte of DISK1.CMP; nothing is read
         // before the decode.
-        if (reader.open(1)) {
-            decode(static_cast<std::int32_t>(totalSize), reader, writer, state.keepGoing);
-            std::uint8_t unused = 0;
-            std::uint16_t actual = 0;
-            writer(&unused, 0, actual);
-        }
+        if (reader.open(1))
+            decodeToStaging(static_cast<std::int32_t>(totalSize), reader, writer, state.keepGoing);
         report.wrongVolume = reader.wrongVolume();
         reader.close();
         code = writer.close();

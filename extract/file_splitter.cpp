@@ -95,15 +95,13 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
             return Outcome::LinkNotFollowed;
         }
     }
-    if (!entry.subdir.empty() && directory != madeDirectory_) {
-        std::int32_t directoryCode = 0;
-        createDirectoryTree(directory, directoryCode);
+    if (!entry.subdir.empty()) {
+        const std::int32_t directoryCode = folders_.make(directory);
         if (directoryCode != 0) {
             reportFailure(Outcome::DirectoryFailed, static_cast<std::uint32_t>(directoryCode),
                           directory);
             return Outcome::DirectoryFailed;
         }
-        madeDirectory_ = directory;
     }
     const std::string target = entryTarget(state_.installDir, entry.subdir, entry.name);
 
@@ -169,11 +167,12 @@ ExtractionReport::Outcome FileSplitter::splitEntry(const LibRec &entry) {
 bool FileSplitter::readOnlyTarget(const std::string &target) const {
     // Windows renames over no read-only file; the POSIX rename would, so the
     // tool refuses there too, and with force clears the flag first on both.
+    // A link is never one; asked last, as most targets are new or writable.
     platform::FoundEntry found;
-    return options_.viaTemporaryName && !platform::isLink(target) &&
-           platform::findFirst(target, &found) &&
+    return options_.viaTemporaryName && platform::findFirst(target, &found) &&
            (found.attributes & (platform::ATTR_READONLY | platform::ATTR_DIRECTORY)) ==
-               platform::ATTR_READONLY;
+               platform::ATTR_READONLY &&
+           !platform::isLink(target);
 }
 
 ExtractionReport::Outcome FileSplitter::checkTargets() {
@@ -184,25 +183,48 @@ ExtractionReport::Outcome FileSplitter::checkTargets() {
         reportFailure(outcome, code, path);
         return outcome;
     };
+    // What each level of the rows' folders is. Rows come folder by folder and
+    // nothing changes while they are checked, so each level is looked at
+    // once; below a level that is not there, nothing is.
+    struct Level {
+        bool link = false; // looked at only when links are not followed
+        bool there = false;
+        bool folder = false;
+    };
+    std::map<std::string, Level> levels;
+    std::vector<const std::pair<const std::string, Level> *> path;
     for (const LibRec *entry = data_.fileTable.get(); entry != nullptr; entry = entry->next.get()) {
         if (!entryTargetSafe(entry->subdir, entry->name))
             return refuse(Outcome::EntryUnsafe, 0,
                           joinPath(entryDirectory(state_.installDir, entry->subdir), entry->name));
-        if (!options_.followLinks) {
-            const std::string link = linkOnTheWay(entry->subdir);
-            if (!link.empty())
-                return refuse(Outcome::LinkNotFollowed, 0, link);
-        }
+        path.clear();
         std::string level = state_.installDir;
         for (const std::string &name : folderLevels(entry->subdir)) {
             level = joinPath(level, name);
-            platform::FoundEntry found;
-            if (platform::findFirst(level, &found) &&
-                (found.attributes & platform::ATTR_DIRECTORY) == 0)
-                return refuse(Outcome::FileInTheWay, 0, level);
+            auto known = levels.find(level);
+            if (known == levels.end()) {
+                Level seen;
+                seen.link = !options_.followLinks && platform::isLink(level);
+                platform::FoundEntry found;
+                seen.there = platform::findFirst(level, &found);
+                seen.folder = seen.there && (found.attributes & platform::ATTR_DIRECTORY) != 0;
+                known = levels.emplace(level, seen).first;
+            }
+            path.push_back(&*known);
+            if (!known->second.there)
+                break;
         }
+        // A link anywhere on the way first, then a file in the way.
+        for (const auto *seen : path)
+            if (seen->second.link)
+                return refuse(Outcome::LinkNotFollowed, 0, seen->first);
+        for (const auto *seen : path)
+            if (seen->second.there && !seen->second.folder)
+                return refuse(Outcome::FileInTheWay, 0, seen->first);
         if (writtenOver_.count(entry) != 0)
             continue;
+        if (!path.empty() && !path.back()->second.there)
+            continue; // no folder, no file: written anew
         const std::string target = entryTarget(state_.installDir, entry->subdir, entry->name);
         const bool mayReplace = entry->overwrite || options_.forceOverwrite;
         platform::FoundEntry found;

@@ -10,6 +10,7 @@
 #include "install/entry_target.h"
 #include "install/host.h"
 #include "install/install_state.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace orvanta {
@@ -72,10 +73,9 @@ private:
     const ExtractionOptions &options_;
     platform::FileHandle staging_ = platform::INVALID_FILE;
     std::set<const LibRec *> writtenOver_;
-    // The folder the previous row was written into, made or found there:
-    // rows come folder by folder, and each test and creation of a folder
-    // costs several calls into the system.
-    std::string madeDirectory_;
+    // The rows' folders, made or found once: each test and creation of a
+    // folder costs several calls into the system.
+    FolderTree folders_;
 };
 
 } // namespace orvanta

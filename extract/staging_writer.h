@@ -40,25 +40,27 @@ public:
 
     // count 1..2048 stores that many bytes (the decoder hands over one at a
     // time); count 0 is the final flush. actual is the number stored.
+    // progress.total is fixed before the first byte.
     void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
-        actual = 0;
-        if (keepGoing_ == 0)
-            return;
-        if (count == 0 || count > IO_BLOCK) {
-            storeUncommon(buffer, count, actual);
+        // The decoder's byte, with room in the block and short of the
+        // stream's last byte: nothing to decide but where it goes. The
+        // decoder hands over every byte of the stream this way, so this is
+        // all the writer costs it most of the time.
+        if (count == 1 && next_ < fastEnd_ && keepGoing_ != 0) {
+            *next_++ = *buffer;
+            actual = 1;
             return;
         }
-        // The last condition holds just before the stream's last byte when
-        // the progress total has no per-file share (fileUnit 0).
-        if (pos_ > IO_BLOCK || pos_ + count > IO_BLOCK + 1 ||
-            static_cast<std::int64_t>(pos_) + gathered_ + progress_.done >= progress_.total) {
-            flush();
-            if (keepGoing_ == 0)
-                return;
-        }
-        std::memcpy(&buffer_[gathered_ + pos_ - 1u], buffer, count);
-        pos_ = static_cast<std::uint16_t>(pos_ + count);
-        actual = count;
+        store(buffer, count, actual);
+    }
+    // Room for the count bytes of a match, written by the decoder itself,
+    // when each of them would take the common way above; nullptr otherwise.
+    std::uint8_t *reserve(std::uint16_t count) {
+        if (keepGoing_ == 0 || fastEnd_ - next_ < count)
+            return nullptr;
+        std::uint8_t *at = next_;
+        next_ += count;
+        return at;
     }
 
     // 0, or the Windows error code of the write that failed (ERR_DISK_FULL
@@ -66,6 +68,13 @@ public:
     std::uint32_t writeError() const { return writeError_; }
 
 private:
+    // Everything but the common byte: a block ended, the stream's last byte,
+    // other counts, the abort flag at 0.
+    void store(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual);
+    // Bytes of the block being filled.
+    std::uint32_t heldInBlock() const {
+        return static_cast<std::uint32_t>(next_ - (buffer_.data() + gathered_));
+    }
     // Ends the block being filled: a whole one is gathered, and written when
     // no other whole block fits behind it; a short one (the stream's end) is
     // written at once, with the blocks gathered before it, as is everything
@@ -83,7 +92,11 @@ private:
     std::int32_t &keepGoing_;
     std::vector<std::uint8_t> buffer_;
     std::uint16_t gathered_ = 0; // bytes of the blocks ended and not yet written
-    std::uint16_t pos_ = 1;      // 1-based next free position in the block being filled
+    std::uint8_t *next_;         // next free byte, in the block being filled
+    // The common byte goes straight to next_ while next_ is below this: the
+    // block's end, or the stream's last byte, whichever comes first; set by
+    // store(), and at first at next_, so that the first byte goes there too.
+    std::uint8_t *fastEnd_;
     std::uint32_t writeError_ = 0;
 };
 

@@ -113,6 +113,31 @@ bool ensureDirectory(const std::string &path) {
     return code == 0;
 }
 
+std::int32_t FolderTree::make(const std::string &path) {
+    // The levels from the folder up to the nearest remembered one, innermost
+    // first, made outermost first as createDirectoryTree makes them.
+    std::vector<std::string> levels;
+    std::string level = withoutOneBackslash(path);
+    for (; level.size() > 2 && known_.count(level) == 0;
+         level = withoutOneBackslash(directoryPart(level)))
+        levels.push_back(level);
+    // A folder that is there already costs the failed creation more than the
+    // search alone; a new one, the usual case, costs no search at all.
+    bool made = level.size() > 2;
+    for (auto next = levels.rbegin(); made && next != levels.rend(); ++next) {
+        made = platform::createDirectory(*next) == 0 || directoryExists(*next);
+        if (made)
+            known_.insert(*next);
+    }
+    if (made)
+        return 0;
+    std::int32_t code = 0;
+    createDirectoryTree(path, code);
+    if (code == 0)
+        known_.insert(levels.begin(), levels.end()); // a folder's levels are there when it is
+    return code;
+}
+
 std::uint32_t makeFolder(const std::string &path, std::vector<std::string> &made) {
     const std::string directory = withoutOneBackslash(path);
     if (directory.size() <= 2 || directoryExists(directory))

@@ -5,6 +5,7 @@
 // is its last "\" or ":", whichever comes later.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ bool directoryExists(const std::string &path);
 void createDirectoryTree(const std::string &path, std::int32_t &code);
 // createDirectoryTree from a fresh code; true when it ends at 0.
 bool ensureDirectory(const std::string &path);
+// createDirectoryTree for one folder after another, as a split makes them:
+// remembers each folder it made or found, with the levels above it, and
+// trusts them from then on. Below a remembered folder, each level is created
+// at once, outermost first, and searched for only when that fails; a folder
+// with no remembered level above it, and any failure, goes through
+// createDirectoryTree from a fresh code, whose code make returns. A remembered
+// folder that someone else removes is not made again.
+class FolderTree {
+public:
+    std::int32_t make(const std::string &path);
+
+private:
+    std::set<std::string> known_; // levels as createDirectoryTree names them
+};
 // The tools' form of ensureDirectory: 0 when path is a folder at the end,
 // else the code of the level that failed (ERR_DIRECTORY where a file holds
 // a level's name). Each level it made is added to made, outermost first, so

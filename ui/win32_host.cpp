@@ -10,6 +10,11 @@ bool Win32Host::ask(const Question &question) {
 }
 
 void Win32Host::drainMessages() {
+    // Called for every compressed byte: the clock is read every
+    // DRAIN_CLOCK_CALLS calls only.
+    if (drainedBefore_ && ++callsSinceClock_ < DRAIN_CLOCK_CALLS)
+        return;
+    callsSinceClock_ = 0;
     const DWORD now = GetTickCount();
     // Unsigned difference: correct across the tick count's wrap.
     if (drainedBefore_ && now - lastDrain_ < DRAIN_INTERVAL_MS)

@@ -16,6 +16,9 @@ namespace orvanta::ui {
 // live at a fraction of that: 40 times a second repaints smoothly, and adds
 // at most 25 ms to the time a click takes to be seen.
 inline constexpr DWORD DRAIN_INTERVAL_MS = 25;
+// Calls of drainMessages between two reads of the clock: a fraction of a
+// millisecond of decoding even under emulation.
+inline constexpr unsigned DRAIN_CLOCK_CALLS = 256;
 
 class Win32Host : public Host {
 public:
@@ -31,6 +34,7 @@ private:
     UiSession &session_;
     bool drainedBefore_ = false;
     DWORD lastDrain_ = 0;
+    unsigned callsSinceClock_ = 0;
 };
 
 } // namespace orvanta::ui

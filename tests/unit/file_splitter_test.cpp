@@ -336,6 +336,66 @@ TEST_F(FileSplitterTest, NamesThatOnlyResembleDevicesAreWritten) {
     }
 }
 
+// The check before the decode finds the first row that cannot be written,
+// also when rows before it went through the same folders, and changes
+// nothing. A tree of "sub\\" (folder), "sub\\plain" (file), "sub\\dir\\" and
+// "sub\\dir\\ro.txt" (read-only) is there beforehand.
+TEST_F(FileSplitterTest, TheCheckFindsTheFirstRowInTheWayWhereverItsFolderWasSeen) {
+    using Row = std::pair<const char *, const char *>; // subdir, name
+    const struct {
+        const char *name;
+        std::vector<Row> rows;
+        Outcome outcome;
+        const char *path; // relative to the installation folder
+    } cases[] = {
+        {"all new or writable",
+         {{"sub", "a.txt"}, {"sub\\dir", "b.txt"}, {"new", "c.txt"}, {"new\\deep", "d.txt"}},
+         Outcome::Complete,
+         ""},
+        {"a file as a level, after rows in its parent",
+         {{"sub", "a.txt"}, {"sub\\dir", "b.txt"}, {"sub\\plain\\x", "c.txt"}},
+         Outcome::FileInTheWay,
+         "sub\\plain"},
+        {"a file as the last level, after rows in the same folders",
+         {{"sub\\dir", "b.txt"}, {"sub", "a.txt"}, {"sub\\plain", "c.txt"}},
+         Outcome::FileInTheWay,
+         "sub\\plain"},
+        {"a folder where a file goes, in a folder seen before",
+         {{"sub", "a.txt"}, {"sub\\dir", "b.txt"}, {"", "sub"}},
+         Outcome::FolderInTheWay,
+         "sub"},
+        {"a read-only file, in a folder seen before",
+         {{"sub\\dir", "b.txt"}, {"sub", "a.txt"}, {"sub\\dir", "ro.txt"}},
+         Outcome::ReadOnlyKept,
+         "sub\\dir\\ro.txt"},
+        {"below a folder that is not there, nothing is in the way",
+         {{"new", "a.txt"}, {"new\\plain", "b.txt"}, {"new\\sub\\plain", "c.txt"}},
+         Outcome::Complete,
+         ""},
+    };
+    ASSERT_TRUE(ensureDirectory(installed("sub\\dir")));
+    test::writeWholeFile(installed("sub\\plain"), "p");
+    test::writeWholeFile(installed("sub\\dir\\ro.txt"), "r");
+    ASSERT_EQ(platform::setReadOnly(installed("sub\\dir\\ro.txt"), true), 0u);
+    options.viaTemporaryName = true;
+    const auto before = tree();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        data.fileTable.reset();
+        data.entryCount = 0;
+        report = {};
+        for (const Row &row : c.rows)
+            test::addEntry(data, row.first, row.second, 0, 10);
+        EXPECT_EQ(FileSplitter(state, data, host, progress, options).checkTargets(), c.outcome);
+        if (c.outcome != Outcome::Complete) {
+            EXPECT_EQ(report.outcome, c.outcome);
+            EXPECT_EQ(report.path, installed(c.path));
+        }
+        EXPECT_EQ(tree(), before);
+    }
+    ASSERT_EQ(platform::setReadOnly(installed("sub\\dir\\ro.txt"), false), 0u);
+}
+
 TEST_F(FileSplitterTest, AMissingStagingFileSplitsNothing) {
     test::addEntry(data, "", "a.txt", 0, 10);
     ASSERT_EQ(platform::deleteFile(state.stagingPath), 0u);

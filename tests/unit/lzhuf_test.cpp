@@ -89,6 +89,26 @@ public:
     Bytes out;
 };
 
+// Offers room for every other match it is asked for, and takes the rest one
+// byte at a time.
+class ReservingSink final {
+public:
+    void operator()(std::uint8_t *buffer, std::uint16_t count, std::uint16_t &actual) {
+        out.push_back(*buffer);
+        actual = count;
+    }
+    std::uint8_t *reserve(std::uint16_t count) {
+        EXPECT_GE(count, MIN_MATCH);
+        EXPECT_LE(count, MAX_MATCH);
+        if (++offers % 2 == 0)
+            return nullptr;
+        out.resize(out.size() + count);
+        return out.data() + out.size() - count;
+    }
+    Bytes out;
+    std::size_t offers = 0;
+};
+
 Bytes vectorFile(const std::string &name) {
     return test::readWholeFile(test::testDataPath("lzhuf\\" + name));
 }
@@ -140,6 +160,11 @@ TEST(LzhufDecoder, ReproducesEveryVector) {
         ByteSink &abstractSink = virtualSink;
         EXPECT_EQ(decode(length, abstractSource, abstractSink, go), consumed);
         EXPECT_EQ(virtualSink.out, expected);
+
+        MemorySource reservedSource(stream);
+        ReservingSink reservingSink;
+        EXPECT_EQ(decode(length, reservedSource, reservingSink, go), consumed);
+        EXPECT_EQ(reservingSink.out, expected);
     }
 }
 

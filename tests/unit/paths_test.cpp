@@ -225,6 +225,56 @@ TEST(PathFiles, EnsureDirectoryFailsWhereTheLastLevelCannotBeMade) {
     }
 }
 
+// FolderTree against createDirectoryTree: one sequence of folders made in two
+// scratch folders alike (each with files "plain" and "there\\file" and a
+// folder "there" made beforehand), every step with the same code and the same
+// tree after it.
+TEST(PathFiles, AFolderTreeMakesWhatCreateDirectoryTreeMakes) {
+    const std::vector<std::string> steps = {
+        "A\\B\\C",           // all three new
+        "A\\B\\D",           // a new one under a known folder
+        "A",                 // known
+        "A\\B\\C\\",         // known, with a trailing separator
+        "A\\E\\F\\G",        // two new under a known one
+        "there\\X",          // under a folder that was there, not made here
+        "there",             // there already, not made here
+        "there\\file\\X\\Y", // a file in the way of the first new level
+        "A\\plain",          // no file in the way here: made
+        "plain",             // a file where the folder goes
+        "plain\\below",      // a file where a level goes
+        "A\\B\\\\H",         // a doubled separator
+        "A\\B\\D",           // known again after failures
+    };
+    TempDir tree;
+    TempDir reference;
+    for (const TempDir *dir : {&tree, &reference}) {
+        writeWholeFile(dir->file("plain"), "p");
+        ASSERT_TRUE(ensureDirectory(dir->file("there")));
+        writeWholeFile(dir->file("there\\file"), "f");
+    }
+    FolderTree folders;
+    for (const std::string &step : steps) {
+        SCOPED_TRACE(step);
+        std::int32_t expected = 0;
+        createDirectoryTree(reference.file(step), expected);
+        EXPECT_EQ(folders.make(tree.file(step)), expected);
+        for (const char *level : {"A\\B\\C", "A\\B\\D", "A\\E\\F\\G", "there\\X", "A\\plain",
+                                  "A\\B\\H", "plain\\below", "there\\file\\X"})
+            EXPECT_EQ(directoryExists(tree.file(level)), directoryExists(reference.file(level)))
+                << level;
+    }
+    EXPECT_TRUE(directoryExists(tree.file("A\\B\\H")));
+    EXPECT_FALSE(directoryExists(tree.file("plain")));
+
+    // A folder on a missing drive fails there as it does in the walk.
+    const std::string drive = missingDrive();
+    ASSERT_FALSE(drive.empty());
+    std::int32_t expected = 0;
+    createDirectoryTree(drive + "\\DIR\\SUB", expected);
+    EXPECT_NE(expected, 0);
+    EXPECT_EQ(folders.make(drive + "\\DIR\\SUB"), expected);
+}
+
 TEST(PathFiles, ShortFormsCreateNothing) {
     const std::string drive = missingDrive();
     ASSERT_FALSE(drive.empty());

@@ -190,6 +190,78 @@ TEST_F(StagingWriterTest, GathersWholeBlocksAndFlushesTheRest) {
     }
 }
 
+// A match of run bytes that the decoder writes through reserve() ends up as
+// its bytes handed over one at a time would: the same writes of the staging
+// file, the same content, the same percentages at the same counts. Runs that
+// reserve() refuses go one byte at a time.
+TEST_F(StagingWriterTest, AReservedRunIsStoredAsItsBytesOneByOne) {
+    const std::size_t whole = STAGING_WRITE_SIZE;
+    const struct {
+        std::size_t length;
+        std::int32_t total;
+        std::uint16_t run;
+    } cases[] = {
+        {whole + 3000, 1000000, 60},
+        {whole + 3000, 1000000, 3},
+        {3 * IO_BLOCK, 3 * IO_BLOCK, 7},     // fileUnit 0: the last byte on its own
+        {2 * IO_BLOCK + 5, 2 * IO_BLOCK, 9}, // a last match running past the stream
+        {whole, static_cast<std::int32_t>(whole) + 1, 2048},
+    };
+    std::size_t reserved = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes in runs of " << c.run);
+        const auto bytes = pattern(c.length);
+        std::vector<std::uint64_t> sizes[2];
+        std::vector<test::ScriptedHost::Shown> shown[2];
+        for (const bool useReserve : {false, true}) {
+            start();
+            host = test::ScriptedHost{};
+            progress.total = c.total;
+            StagingWriter writer(handOver(), progress, host, keepGoing);
+            std::uint64_t before = 0;
+            auto note = [&] {
+                const std::uint64_t now = stagingSize();
+                if (now != before)
+                    sizes[useReserve].push_back(now - before);
+                before = now;
+            };
+            for (std::size_t at = 0; at < bytes.size(); at += c.run) {
+                const std::size_t run = std::min<std::size_t>(c.run, bytes.size() - at);
+                std::uint8_t *room =
+                    useReserve ? writer.reserve(static_cast<std::uint16_t>(run)) : nullptr;
+                if (room != nullptr) {
+                    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), run, room);
+                    ++reserved;
+                    note();
+                    continue;
+                }
+                for (std::size_t i = at; i < at + run; ++i) {
+                    std::uint8_t b = bytes[i];
+                    std::uint16_t actual = 0;
+                    writer(&b, 1, actual);
+                    EXPECT_EQ(actual, 1);
+                    note();
+                }
+            }
+            std::uint8_t unused = 0;
+            std::uint16_t actual = 0;
+            writer(&unused, 0, actual);
+            note();
+            shown[useReserve] = host.shown;
+            EXPECT_EQ(progress.done, static_cast<std::int32_t>(c.length));
+            closeStaging();
+            EXPECT_EQ(test::readWholeFile(path), bytes);
+        }
+        EXPECT_EQ(sizes[1], sizes[0]);
+        ASSERT_EQ(shown[1].size(), shown[0].size());
+        for (std::size_t i = 0; i < shown[0].size(); ++i) {
+            EXPECT_EQ(shown[1][i].percent, shown[0][i].percent) << i;
+            EXPECT_EQ(shown[1][i].done, shown[0][i].done) << i;
+        }
+    }
+    EXPECT_GT(reserved, 0u);
+}
+
 TEST_F(StagingWriterTest, StoresNothingOnceTheAbortFlagDrops) {
     start();
     progress.total = 1000000;
