@@ -393,41 +393,57 @@ TEST_P(InterruptedExtract, LeavesNoFileThatLooksCompleteButIsNot) {
     test::writeWholeFile(joinPath(target, "KEEP.TXT"), KEEP);
     const auto before = filesBelow(target);
 
+    // The split of three files is over in milliseconds; on a busy machine
+    // the signal can come after its last file, and the run then ends as a
+    // whole installation. Such a run interrupted nothing: it is run again.
     bool sent = false;
     std::vector<std::string> seenIncomplete;
-    test::ChildOptions options;
-    options.whileRunning = [&](pid_t pid) {
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(native(target), error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            const std::string path = it->path().lexically_relative(native(target)).generic_string();
-            const std::uintmax_t size = fs::file_size(it->path(), error);
-            if (error) {
-                error.clear();
-                continue;
+    test::ChildResult run;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sent = false;
+        test::ChildOptions options;
+        options.whileRunning = [&](pid_t pid) {
+            std::error_code error;
+            for (auto it = fs::recursive_directory_iterator(native(target), error);
+                 !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+                const std::string path =
+                    it->path().lexically_relative(native(target)).generic_string();
+                const std::uintmax_t size = fs::file_size(it->path(), error);
+                if (error) {
+                    error.clear();
+                    continue;
+                }
+                const auto packaged = image.files.find(path);
+                if (packaged != image.files.end() && size < packaged->second.size())
+                    seenIncomplete.push_back(path);
+                // The split copies a file in a few milliseconds: one that was
+                // never seen under its temporary name still shows the split by
+                // a staging file that holds the whole stream.
+                const bool staging = path.find(".$$$") != std::string::npos;
+                const bool reached = interruption.phase == Phase::Decode
+                                         ? staging && size >= 1000000
+                                         : path.find(".orvanta-part") != std::string::npos ||
+                                               (staging && size >= image.block.totalSize);
+                if (reached && !sent) {
+                    kill(pid, interruption.signal);
+                    sent = true;
+                }
             }
-            const auto packaged = image.files.find(path);
-            if (packaged != image.files.end() && size < packaged->second.size())
-                seenIncomplete.push_back(path);
-            // The split copies a file in a few milliseconds: one that was
-            // never seen under its temporary name still shows the split by
-            // a staging file that holds the whole stream.
-            const bool staging = path.find(".$$$") != std::string::npos;
-            const bool reached = interruption.phase == Phase::Decode
-                                     ? staging && size >= 1000000
-                                     : path.find(".orvanta-part") != std::string::npos ||
-                                           (staging && size >= image.block.totalSize);
-            if (reached && !sent) {
-                kill(pid, interruption.signal);
-                sent = true;
-            }
-        }
-        return false; // keep watching until the child ends
-    };
-    const test::ChildResult run =
-        test::runChild({ORVANTA_EXE, "extract", platform::toNativePath(dir_.file("pkg\\SETUP.EXE")),
-                        "-d", platform::toNativePath(target)},
-                       platform::toNativePath(dir_.file("pkg")), options);
+            return false; // keep watching until the child ends
+        };
+        run = test::runChild({ORVANTA_EXE, "extract",
+                              platform::toNativePath(dir_.file("pkg\\SETUP.EXE")), "-d",
+                              platform::toNativePath(target)},
+                             platform::toNativePath(dir_.file("pkg")), options);
+        const bool tooLate = interruption.phase == Phase::Split && sent && run.signal == 0 &&
+                             run.status == test::TOOL_OK;
+        if (!tooLate)
+            break;
+        for (const auto &[path, content] : image.files)
+            ASSERT_EQ(test::readWholeFile(test::pathBelow(target, path)), content) << path;
+        for (const auto &[path, content] : image.files)
+            fs::remove(native(test::pathBelow(target, path)));
+    }
 
     ASSERT_TRUE(sent) << "the run ended before reaching its phase: " << run.err;
     EXPECT_FALSE(run.timedOut);
