@@ -304,8 +304,8 @@ def cmd_corpus(args):
 def cmd_feed(args):
     """Serves the file SOURCE through the named pipe FIFO at the pace that
     CONTROL (another named pipe) dictates: each line there is a number of
-    bytes to pass on next, "rest", or "trickle COUNT MS" (COUNT single bytes,
-    MS milliseconds apart). The reader can so be held at a chosen point of
+    bytes to pass on next, "rest", or "trickle COUNT MS [SIZE]" (COUNT pieces
+    of SIZE bytes, one by default, MS milliseconds apart). The reader can so be held at a chosen point of
     its input, or kept just alive there. Ends quietly when the reader goes
     away."""
     source, fifo, control = args
@@ -314,7 +314,8 @@ def cmd_feed(args):
             for line in commands:
                 words = line.split()
                 if words[:1] == [b'trickle']:
-                    pieces = [(1, int(words[2]) / 1000)] * int(words[1])
+                    size = int(words[3]) if len(words) > 3 else 1
+                    pieces = [(size, int(words[2]) / 1000)] * int(words[1])
                 elif words == [b'rest']:
                     pieces = [(-1, 0)]
                 else:

@@ -52,9 +52,12 @@ progress_geometry "${progress[@]}"
 log "bar $BAR_LEFT,$BAR_TOP to $BAR_RIGHT,$BAR_BOTTOM; percentage at $TEXT_X,$TEXT_Y"
 wait_still
 # Wine puts a window's drawing on the screen when its thread next looks for
-# messages; a few single bytes keep the installer doing that while the bar
-# stands still.
-printf 'trickle 12 100\n' >&"$feed"
+# messages; a few small pieces keep the installer doing that while the bar
+# stands nearly still. The installer looks at the clock once every 256
+# compressed bytes, so a piece is that long: single bytes would not get it
+# to look, and a decode that went by within one drain interval would leave
+# the bar as it was first drawn.
+printf 'trickle 12 100 256\n' >&"$feed"
 sleep 1.5
 shot=$(shot progress)
 text_right=$((TEXT_X + 40))
