@@ -287,21 +287,25 @@ std::uint64_t decode(std::int32_t outputLength, Source &source, Sink &sink,
             std::uint8_t *out = nullptr;
             if constexpr (lzhuf_detail::Reserves<Sink>::value)
                 out = sink.reserve(static_cast<std::uint16_t>(length));
-            for (int k = 0; out != nullptr && k < length; ++k) {
-                const std::uint8_t byte = ring[from];
-                *out++ = byte;
-                ring[r] = byte;
-                r = (r + 1) & (RING_SIZE - 1);
-                from = (from + 1) & (RING_SIZE - 1);
-            }
-            for (int k = 0; out == nullptr && k < length; ++k) {
-                // Stored before the next one is fetched: a match may overlap itself.
-                const std::uint8_t byte = ring[from];
-                std::uint8_t handed = byte;
-                sink(&handed, 1, taken);
-                ring[r] = byte;
-                r = (r + 1) & (RING_SIZE - 1);
-                from = (from + 1) & (RING_SIZE - 1);
+            // Each byte is stored before the next one is fetched: a match may
+            // overlap itself.
+            if (out != nullptr) {
+                for (int k = 0; k < length; ++k) {
+                    const std::uint8_t byte = ring[from];
+                    *out++ = byte;
+                    ring[r] = byte;
+                    r = (r + 1) & (RING_SIZE - 1);
+                    from = (from + 1) & (RING_SIZE - 1);
+                }
+            } else {
+                for (int k = 0; k < length; ++k) {
+                    const std::uint8_t byte = ring[from];
+                    std::uint8_t handed = byte;
+                    sink(&handed, 1, taken);
+                    ring[r] = byte;
+                    r = (r + 1) & (RING_SIZE - 1);
+                    from = (from + 1) & (RING_SIZE - 1);
+                }
             }
             count += length;
         }

@@ -26,8 +26,8 @@ void setActiveSession(UiSession *session) {
     currentSession = session;
 }
 
-void finishDialogLayout(HWND dialog, UiSession &session, const std::array<ShownText, 2> &labels,
-                        int mode) {
+void finishDialogLayout(HWND dialog, const UiSession &session,
+                        const std::array<ShownText, 2> &labels, int mode) {
     setCaption(dialog, slotText(session, TEXT_DIALOG_CAPTION));
     centreDialog(dialog, session.state.screenWidth, session.state.screenHeight);
     if (layoutButtonRow(dialog, labels, mode))

@@ -74,7 +74,7 @@ void setActiveSession(UiSession *session);
 // caption (MAIN, GROUP, the message dialog), once its own controls hold their
 // texts: the caption, the place in the middle of the screen, and buttons 1
 // and 2 laid out as layoutButtonRow does with labels and mode.
-void finishDialogLayout(HWND dialog, UiSession &session, const std::array<ShownText, 2> &labels,
-                        int mode);
+void finishDialogLayout(HWND dialog, const UiSession &session,
+                        const std::array<ShownText, 2> &labels, int mode);
 
 } // namespace orvanta::ui
